@@ -1,0 +1,39 @@
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/sequential_reader.h"
+
+namespace de103::conversion {
+
+// The column tables may not reach this many entries.
+inline constexpr int MAX_COLUMN_COUNT = 16383;
+
+struct Layout {
+  int column_count = 0;
+  std::string title;
+  std::vector<int> widths;  // per column: its longest field + 1, its separating blank included
+  std::vector<std::string> headers;
+};
+
+// The columns of a header line: the fields that the field rules find in it, its end taken as
+// the end of data, so that a quoted header holding a comma is one column. A comma that is the
+// line's very last byte opens no further column; an empty line is one column.
+int count_header_columns(std::string_view header_line);
+
+// Pass 1: opens the input, reads the title and the header line, and counts the columns.
+int scan_column_count(textio::SequentialReader& reader, std::string_view input_name);
+
+// The layout tables for `column_count` columns, every width 0; 9 when there are too many.
+Layout make_layout(int column_count,
+                   const std::source_location& where = std::source_location::current());
+
+// Pass 2: reads the whole input and keeps the title and the width of every column. A record
+// whose first field is empty is blank and not measured.
+void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
+                        Layout& layout);
+
+}  // namespace de103::conversion

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/file_system.h"
+#include "textio/column_writer.h"
+#include "textio/console.h"
+#include "textio/sequential_reader.h"
+
+namespace de103::conversion {
+
+// The data provider's web host as shown in the banner.
+std::string_view web_host_name();
+
+// The whole dialogue and the three passes, from the banner to the Enter prompt. A failure
+// leaves it as a textio::RunError, a break as a textio::RunBreak.
+void run_conversion(textio::Console& console, textio::SequentialReader& reader,
+                    textio::ColumnWriter& writer);
+
+// A whole run over the given console and file system, framed so that every way it can end is
+// reported as it should be; returns the exit code.
+int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key);
+
+}  // namespace de103::conversion

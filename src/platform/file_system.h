@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace de103::platform {
+
+// Why the host refused a file operation. The text layer turns each kind into the failure
+// number of the operation that met it; this layer only tells the kinds apart.
+enum class Refusal {
+  none,
+  path_not_found,     // a directory on the path does not exist, or is not a directory
+  file_not_found,     // the last component names nothing
+  no_free_handle,     // the process or the system has no file descriptor left
+  sharing_violation,  // another holder has the file locked
+  access_denied,      // permissions, a directory's name, anything that is not a regular file
+  write_protected,    // read-only file system
+  not_ready,          // the drive is not ready
+  unknown_media,      // the disk is of a kind the drive cannot read
+  write_fault,        // the device failed to write
+  no_such_device,     // the device or its unit does not exist
+  disk_full,          // no room left, or the file may not grow
+  hardware,           // any other failure of the device
+  other,              // anything else the host reports
+};
+
+using FileHandle = int;
+
+struct OpenResult {
+  FileHandle handle = -1;
+  Refusal refusal = Refusal::none;
+};
+
+struct TransferResult {
+  std::size_t count = 0;  // bytes moved before the refusal, if any
+  Refusal refusal = Refusal::none;
+};
+
+// The file system as the text layer sees it. Paths are full normalised paths of the form
+// "C:\DIR\NAME.EXT" (slashes may stand for backslashes); the implementation maps them onto its
+// own files. Only regular files are ever opened.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The current directory of drive C: as "\DIR\SUB" ("\" at the root); nullopt when it cannot
+  // be obtained.
+  virtual std::optional<std::string> current_directory() = 0;
+  // Whether a drive letter (upper case) names a drive that exists.
+  virtual bool drive_exists(char letter) = 0;
+
+  virtual OpenResult open_read(std::string_view path) = 0;
+  // Opens an existing file for writing without cutting it; file_not_found when there is none.
+  virtual OpenResult open_write(std::string_view path) = 0;
+  // Creates an empty file under a path that names nothing yet.
+  virtual Refusal create_empty(std::string_view path) = 0;
+
+  // Reads up to `size` bytes; a count of 0 without a refusal is the end of the file.
+  virtual TransferResult read(FileHandle handle, char* buffer, std::size_t size) = 0;
+  // Writes all `size` bytes unless refused; a count below `size` comes with a refusal.
+  virtual TransferResult write(FileHandle handle, const char* data, std::size_t size) = 0;
+  // Cuts the file to length 0 and puts the write position at its start.
+  virtual Refusal truncate(FileHandle handle) = 0;
+  virtual Refusal close(FileHandle handle) = 0;
+};
+
+}  // namespace de103::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace de103::platform {
+
+// Where a normalised path "C:\DIR\NAME" lands in the host tree, drive C: being the host root.
+//
+// Each component is looked up in its host directory: an entry of exactly that name wins;
+// otherwise the first entry, in byte order, whose upper-cased name equals the component;
+// otherwise, for a component of the form STEM~1.EXT (STEM of 1 to 6 bytes), the first entry in
+// byte order whose upper-cased base (before its last point) is longer than 8 bytes and begins
+// with STEM, and whose upper-cased extension begins with EXT.
+struct HostLocation {
+  // Host path of the entry found; when the last component finds nothing, the path it would be
+  // created under (its directory's host path plus the component as written).
+  std::string host_path;
+  bool exists = false;
+  // path_not_found when a directory on the way is missing or not a directory.
+  Refusal refusal = Refusal::none;
+};
+
+HostLocation locate(std::string_view dos_path);
+
+// The upper-cased base and extension test of the STEM~1.EXT alias; exposed for tests.
+bool alias_matches(std::string_view component, std::string_view entry_name);
+
+}  // namespace de103::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace de103::platform {
+
+// The host's own file system behind the DOS-style paths. Readers take a shared flock(2) and
+// writers an exclusive one, both without waiting, so that other tools see them; a conflict is a
+// sharing violation.
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::optional<std::string> current_directory() override;
+  bool drive_exists(char letter) override { return letter == 'C'; }
+
+  OpenResult open_read(std::string_view path) override;
+  OpenResult open_write(std::string_view path) override;
+  Refusal create_empty(std::string_view path) override;
+
+  TransferResult read(FileHandle handle, char* buffer, std::size_t size) override;
+  TransferResult write(FileHandle handle, const char* data, std::size_t size) override;
+  Refusal truncate(FileHandle handle) override;
+  Refusal close(FileHandle handle) override;
+};
+
+// The refusal kind of an errno value.
+Refusal refusal_of_errno(int error);
+
+}  // namespace de103::platform

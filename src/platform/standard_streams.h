@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "platform/byte_stream.h"
+
+namespace de103::platform {
+
+// File descriptor 0, read in chunks; one byte is handed out at a time.
+class StandardInput final : public ByteInput {
+ public:
+  std::optional<unsigned char> read_byte() override;
+  void discard_waiting() override;
+
+ private:
+  unsigned char buffer_[4096];
+  std::size_t filled_ = 0;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+// File descriptor 1; every write is carried through to its last byte.
+class StandardOutput final : public ByteOutput {
+ public:
+  bool write(std::string_view bytes) override;
+};
+
+bool is_terminal(int fd);
+// Columns of the terminal behind fd; 0 when it cannot tell.
+int terminal_columns(int fd);
+
+}  // namespace de103::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace de103::textio {
+
+inline constexpr int INPUT_CHANNEL = 1;
+inline constexpr int REPORT_CHANNEL = 2;
+
+enum class ChannelMode { reading, writing };
+
+// The object that owns an open channel and knows how to close it: the end of a run closes
+// whatever is still open exactly as the owner's own close would.
+class OpenChannel {
+ public:
+  virtual void close(const std::source_location& where) = 0;
+
+ protected:
+  ~OpenChannel() = default;
+};
+
+struct ChannelEntry {
+  ChannelMode mode = ChannelMode::reading;
+  std::string path;  // the normalised path, compared byte for byte
+  platform::FileHandle handle = -1;
+  OpenChannel* owner = nullptr;
+};
+
+// The open files by channel number.
+class ChannelTable {
+ public:
+  bool in_use(int channel) const { return entries_.count(channel) != 0; }
+  // Whether a channel other than `channel` holds `path`; with `writing_only`, only an entry open
+  // for writing counts.
+  bool holds_path(std::string_view path, int channel, bool writing_only) const;
+
+  void enter(int channel, ChannelEntry entry) { entries_[channel] = std::move(entry); }
+  void remove(int channel) { entries_.erase(channel); }
+
+  // Owners of the open channels, in channel order.
+  std::vector<OpenChannel*> owners() const;
+
+ private:
+  std::map<int, ChannelEntry> entries_;
+};
+
+}  // namespace de103::textio

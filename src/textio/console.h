@@ -1,0 +1,74 @@
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "textio/console_keys.h"
+#include "textio/line_editor.h"
+
+namespace de103::textio {
+
+// Where the console's texts go: a screen, or a redirected standard output.
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  virtual int width() const = 0;
+  // The 1-based column the next byte lands in; width() + 1 after a text that filled its line.
+  virtual int column() const = 0;
+  // The bytes of a text, control codes acting by the console's rules; no fit rule here.
+  virtual void write(std::string_view text) = 0;
+  virtual void line_end() = 0;
+  virtual void clear() = 0;
+  virtual void bell() = 0;
+  // The answer as it stands after a key.
+  virtual void show_answer(const LineEditor& editor) = 0;
+  // Enter ended the answer: its line is ended.
+  virtual void enter_answer(std::string_view answer) = 0;
+  // A failure report or "*Break*": plain bytes at the cursor, past the console's rules.
+  virtual void write_plain(std::string_view bytes) = 0;
+  // Brings the device up to date; called before the run waits for a key and at its end.
+  virtual void flush() = 0;
+};
+
+// Where the keys come from: a keyboard, or a redirected standard input.
+class KeyInput {
+ public:
+  virtual ~KeyInput() = default;
+  // The next key of an answer; the end of a redirected input fails the run with 62.
+  virtual Key next_key(const std::source_location& where) = 0;
+  virtual void discard_waiting() = 0;
+  // Waits for any key press and drops it.
+  virtual void wait_any_key() = 0;
+};
+
+// The text screen and the keyboard of the dialogue.
+class Console {
+ public:
+  Console(ConsoleOutput& output, KeyInput& input) : output_(output), input_(input) {}
+
+  void clear_screen();
+  // A text that does not fit in the rest of the line starts on the next one (unless the cursor
+  // is in column 1 already).
+  void print_text(std::string_view text);
+  void print_line(std::string_view text);
+  // Shows the prompt with "? " behind it and returns the value of the answer typed; an answer
+  // that holds more than one value gets "Redo from start" and the prompt again.
+  std::string prompt_line(std::string_view prompt,
+                          const std::source_location& where = std::source_location::current());
+
+  static std::string to_upper(std::string_view text);
+
+  bool function_line() const { return function_line_; }
+  ConsoleOutput& output() { return output_; }
+  KeyInput& input() { return input_; }
+
+ private:
+  std::string read_answer(const std::source_location& where);
+
+  ConsoleOutput& output_;
+  KeyInput& input_;
+  bool function_line_ = false;
+};
+
+}  // namespace de103::textio

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include "textio/channel_table.h"
+#include "textio/console.h"
+#include "textio/run_error.h"
+
+namespace de103::textio {
+
+inline constexpr std::string_view REPORT_PROGRAM_NAME = "DE103";
+inline constexpr int EXIT_NORMAL = 0;
+inline constexpr int EXIT_FAILURE_REPORTED = 255;
+
+// Frames a run: the one place where a failure or a break is caught. It ends the run as the
+// run ended: the failure report or "*Break*", every open file closed as its own close does (a
+// failure while closing reported below the first), the key wait when both standard streams are
+// the console, and the exit code.
+class RunFrame {
+ public:
+  RunFrame(Console& console, ChannelTable& channels, bool wait_for_key)
+      : console_(console), channels_(channels), wait_for_key_(wait_for_key) {}
+
+  int execute(const std::function<void()>& body);
+
+  // The report line of a failure, without its line ends.
+  static std::string report_line(const RunError& error);
+
+ private:
+  // Closes every open channel; false when a close failed (it has been reported).
+  bool close_all();
+  void report(const RunError& error);
+  void wait_for_key();
+
+  Console& console_;
+  ChannelTable& channels_;
+  bool wait_for_key_;
+};
+
+}  // namespace de103::textio

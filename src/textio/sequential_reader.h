@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "textio/channel_table.h"
+#include "textio/field_rules.h"
+
+namespace de103::textio {
+
+// Reads the input data file on channel 1 as lines and comma-separated fields, from its first
+// byte to its end or to the first end-of-text byte (1Ah), whichever comes first.
+//
+// The texts returned by read_line and read_field stay valid until the next read.
+class SequentialReader final : public OpenChannel {
+ public:
+  static constexpr unsigned char END_OF_TEXT = 0x1A;
+
+  SequentialReader(platform::FileSystem& file_system, ChannelTable& channels);
+  ~SequentialReader();
+  SequentialReader(const SequentialReader&) = delete;
+  SequentialReader& operator=(const SequentialReader&) = delete;
+
+  void open(std::string_view name, const std::source_location& where = std::source_location::current());
+  std::string_view read_line(const std::source_location& where = std::source_location::current());
+  std::string_view read_field(const std::source_location& where = std::source_location::current());
+  bool at_end(const std::source_location& where = std::source_location::current());
+  // Closing a reader that is not open does nothing.
+  void close(const std::source_location& where = std::source_location::current()) override;
+
+  bool is_open() const { return open_; }
+
+  // The byte source of the field rules.
+  int next_byte() {
+    if (position_ < valid_) return static_cast<unsigned char>(block_[position_++]);
+    return next_block_byte();
+  }
+  void unread_byte() { --position_; }
+
+ private:
+  // Keeps the bytes of one line or field, up to the limit.
+  struct Gathering {
+    char* data;
+    std::size_t size = 0;
+    bool put(char c) {
+      if (size == GATHER_LIMIT - 1) return false;
+      data[size++] = c;
+      return true;
+    }
+  };
+
+  int next_block_byte();
+  void require_open(const std::source_location& where) const;
+  std::string_view finish(Gathered result, std::string_view text, const std::source_location& where);
+
+  platform::FileSystem& file_system_;
+  ChannelTable& channels_;
+  bool open_ = false;
+  platform::FileHandle handle_ = -1;
+  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[]> gathered_;
+  std::size_t valid_ = 0;
+  std::size_t position_ = 0;
+  bool data_remains_ = false;
+  bool end_of_text_in_block_ = false;
+  const std::source_location* where_ = nullptr;  // the operation in progress, for read failures
+};
+
+}  // namespace de103::textio
