@@ -44,9 +44,8 @@ class ColumnWriter final : public OpenChannel {
   void append(std::string_view bytes, const std::source_location& where);
   void hand_over(const std::source_location& where);
   void put_to_file(const char* data, std::size_t size, const std::source_location& where);
-  [[noreturn]] void fail_write(platform::Refusal refusal, bool closing,
-                               const std::source_location& where);
-  void release();
+  // Closes the file and frees the channel; the host's answer to the close.
+  platform::Refusal release();
 
   platform::FileSystem& file_system_;
   ChannelTable& channels_;

@@ -1,0 +1,29 @@
+#include "conversion/file_names.h"
+
+namespace de103::conversion {
+
+FileNames derive_file_names(std::string_view typed_name, textio::Console& console) {
+  FileNames names;
+  names.typed_name = typed_name;
+  const std::size_t extension = typed_name.find(".CSV");
+  names.stem_length = extension == std::string_view::npos ? typed_name.size() : extension;
+  names.aliased = names.stem_length > SHORT_NAME_LIMIT;
+
+  if (names.aliased) {
+    const std::string_view alias_stem = typed_name.substr(0, ALIAS_STEM_LENGTH);
+    names.input_name = std::string(alias_stem) + "~1.CSV";
+    names.output_name = std::string(alias_stem) + "~1.TXT";
+    console.print_line("");
+    console.print_line("FILE NAME WAS GREATER THAN 8 CHARACTERS");
+    console.print_text("INPUT  FILE NAME USED: ");
+    console.print_line(names.input_name);
+    console.print_text("OUTPUT FILE NAME USED: ");
+    console.print_line(names.output_name);
+  } else {
+    names.input_name = typed_name;
+    names.output_name = std::string(typed_name.substr(0, names.stem_length)) + ".TXT";
+  }
+  return names;
+}
+
+}  // namespace de103::conversion

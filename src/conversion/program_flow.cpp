@@ -1,0 +1,58 @@
+#include "conversion/program_flow.h"
+
+#include "conversion/file_names.h"
+#include "conversion/layout_scan.h"
+#include "conversion/report_writer.h"
+#include "textio/channel_table.h"
+#include "textio/run_frame.h"
+
+namespace de103::conversion {
+
+std::string_view web_host_name() { return DE103_WEB_HOST; }
+
+void run_conversion(textio::Console& console, textio::SequentialReader& reader,
+                    textio::ColumnWriter& writer) {
+  console.clear_screen();
+  const std::string host_line = "  CONVERTS DATA .CSV FILE FROM " + std::string(web_host_name());
+  const std::string_view banner[] = {
+      "",
+      "  CONVERT 'ZORVIK' .CSV v1.03",
+      "  21 March 2008",
+      "",
+      host_line,
+      "",
+      "  BEFORE USING, OPEN THE *.CSV FILE WITH 'WORDPAD',",
+      "     ADD A NEW FIRST LINE WITH DATA DATE AND DESCRIPTION",
+      "     THEN DO A 'FILE', 'SAVE'. (ADDS CR-LF TO LF ONLY LINES)",
+      "",
+      "  INPUT FILE NAME: ZK.CSV",
+      "    INCLUDE DIRECTORY IF NEEDED,  DATA\\ZK.CSV",
+      "    FILE NAME HAS TO BE 8 CHARACTERS OR LESS (EXTENSION NOT COUNTED)",
+      "",
+      "",
+  };
+  for (const std::string_view line : banner) console.print_line(line);
+
+  const std::string typed_name =
+      textio::Console::to_upper(console.prompt_line("ENTER INPUT .CSV FILE NAME"));
+  const FileNames names = derive_file_names(typed_name, console);
+
+  Layout layout = make_layout(scan_column_count(reader, names.input_name));
+  scan_column_widths(reader, names.input_name, layout);
+  ReportWriter(reader, writer).write_report(names, layout);
+
+  console.print_line("");
+  console.print_line("FINISHED");
+  console.print_line("");
+  console.prompt_line("PRESS CR TO CONTINUE");
+}
+
+int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key) {
+  textio::ChannelTable channels;
+  textio::SequentialReader reader(file_system, channels);
+  textio::ColumnWriter writer(file_system, channels);
+  textio::RunFrame frame(console, channels, wait_for_key);
+  return frame.execute([&] { run_conversion(console, reader, writer); });
+}
+
+}  // namespace de103::conversion

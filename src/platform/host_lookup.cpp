@@ -1,0 +1,109 @@
+#include "platform/host_lookup.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace de103::platform {
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+Refusal directory_refusal(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return Refusal::access_denied;
+    case EMFILE:
+    case ENFILE: return Refusal::no_free_handle;
+    case EIO: return Refusal::hardware;
+    default: return Refusal::path_not_found;  // ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG
+  }
+}
+
+struct Found {
+  std::string name;  // empty when nothing matches
+  Refusal refusal = Refusal::none;
+};
+
+// The entry of `directory` that `component` names.
+Found find_entry(const std::string& directory, std::string_view component) {
+  struct stat status;
+  const std::string exact = join(directory, component);
+  if (::lstat(exact.c_str(), &status) == 0) return {std::string(component)};
+  if (errno != ENOENT) return {"", directory_refusal(errno)};
+
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return {"", directory_refusal(errno)};
+  std::string by_case;
+  std::string by_alias;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (upper(name) == component) {
+      if (by_case.empty() || name < by_case) by_case = name;
+    } else if (by_case.empty() && alias_matches(component, name)) {
+      if (by_alias.empty() || name < by_alias) by_alias = name;
+    }
+  }
+  ::closedir(listing);
+  return {by_case.empty() ? by_alias : by_case};
+}
+
+}  // namespace
+
+bool alias_matches(std::string_view component, std::string_view entry_name) {
+  const std::size_t point = component.find('.');
+  const std::string_view base = component.substr(0, point);
+  const std::string_view extension =
+      point == std::string_view::npos ? std::string_view() : component.substr(point + 1);
+  if (base.size() < 3 || base.size() > 8 || !base.ends_with("~1")) return false;
+  const std::string_view stem = base.substr(0, base.size() - 2);
+
+  const std::string name = upper(entry_name);
+  const std::size_t last_point = name.rfind('.');
+  const std::string_view name_base = std::string_view(name).substr(0, last_point);
+  const std::string_view name_extension =
+      last_point == std::string::npos ? std::string_view() : std::string_view(name).substr(last_point + 1);
+  return name_base.size() > 8 && name_base.starts_with(stem) &&
+         name_extension.starts_with(extension);
+}
+
+HostLocation locate(std::string_view dos_path) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);
+  std::vector<std::string_view> components;
+  while (!dos_path.empty()) {
+    const std::size_t end = dos_path.find_first_of("\\/");
+    const std::string_view component = dos_path.substr(0, end);
+    if (!component.empty()) components.push_back(component);
+    dos_path.remove_prefix(end == std::string_view::npos ? dos_path.size() : end + 1);
+  }
+
+  HostLocation location{"/", true};
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const Found found = find_entry(location.host_path, components[i]);
+    if (found.refusal != Refusal::none) return {"", false, found.refusal};
+    if (found.name.empty()) {
+      if (i + 1 < components.size()) return {"", false, Refusal::path_not_found};
+      return {join(location.host_path, components[i]), false};
+    }
+    location.host_path = join(location.host_path, found.name);
+  }
+  return location;
+}
+
+}  // namespace de103::platform

@@ -1,0 +1,143 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/host_lookup.h"
+
+namespace de103::platform {
+namespace {
+
+// Opens a regular file found by `locate`, never anything else: the type is checked before the
+// open (which does not block, so that a FIFO cannot hang the run) and again on the descriptor.
+OpenResult open_regular(std::string_view path, int access, int lock) {
+  const HostLocation location = locate(path);
+  if (location.refusal != Refusal::none) return {-1, location.refusal};
+  if (!location.exists) return {-1, Refusal::file_not_found};
+
+  struct stat status;
+  if (::stat(location.host_path.c_str(), &status) != 0) return {-1, refusal_of_errno(errno)};
+  if (!S_ISREG(status.st_mode)) return {-1, Refusal::access_denied};
+
+  const int fd = ::open(location.host_path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {-1, refusal_of_errno(errno)};
+  Refusal refusal = Refusal::none;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    refusal = Refusal::access_denied;
+  } else if (::flock(fd, lock | LOCK_NB) != 0) {
+    refusal = errno == EWOULDBLOCK ? Refusal::sharing_violation : refusal_of_errno(errno);
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refusal = refusal_of_errno(errno);
+  }
+  if (refusal != Refusal::none) {
+    ::close(fd);
+    return {-1, refusal};
+  }
+  return {fd, Refusal::none};
+}
+
+}  // namespace
+
+Refusal refusal_of_errno(int error) {
+  switch (error) {
+    case ENOENT: return Refusal::file_not_found;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return Refusal::path_not_found;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return Refusal::access_denied;
+    case EMFILE:
+    case ENFILE: return Refusal::no_free_handle;
+    case EWOULDBLOCK:
+    case ETXTBSY: return Refusal::sharing_violation;
+    case EROFS: return Refusal::write_protected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Refusal::disk_full;
+    case EIO: return Refusal::hardware;
+    case ENXIO:
+    case ENODEV: return Refusal::no_such_device;
+    default: return Refusal::other;
+  }
+}
+
+std::optional<std::string> PosixFileSystem::current_directory() {
+  std::vector<char> buffer(PATH_MAX);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string directory = buffer.data();
+  for (char& c : directory) {
+    if (c == '/') c = '\\';
+  }
+  return directory;
+}
+
+OpenResult PosixFileSystem::open_read(std::string_view path) {
+  const OpenResult opened = open_regular(path, O_RDONLY, LOCK_SH);
+  if (opened.refusal == Refusal::none) {
+    ::posix_fadvise(opened.handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  return opened;
+}
+
+OpenResult PosixFileSystem::open_write(std::string_view path) {
+  return open_regular(path, O_WRONLY, LOCK_EX);
+}
+
+Refusal PosixFileSystem::create_empty(std::string_view path) {
+  const HostLocation location = locate(path);
+  if (location.refusal != Refusal::none) return location.refusal;
+  if (location.exists) return Refusal::none;
+  const int fd = ::open(location.host_path.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Refusal::none : refusal_of_errno(errno);
+  return ::close(fd) == 0 ? Refusal::none : refusal_of_errno(errno);
+}
+
+TransferResult PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(handle, buffer, size);
+    if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
+    if (errno != EINTR) return {0, refusal_of_errno(errno)};
+  }
+}
+
+TransferResult PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
+  // A write the kernel takes only in part is carried on; only one that makes no progress
+  // means the disk is full.
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::write(handle, data + done, size - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+    } else if (put == 0) {
+      return {done, Refusal::disk_full};
+    } else if (errno != EINTR) {
+      return {done, refusal_of_errno(errno)};
+    }
+  }
+  return {done, Refusal::none};
+}
+
+Refusal PosixFileSystem::truncate(FileHandle handle) {
+  if (::ftruncate(handle, 0) != 0 || ::lseek(handle, 0, SEEK_SET) != 0) {
+    return refusal_of_errno(errno);
+  }
+  return Refusal::none;
+}
+
+Refusal PosixFileSystem::close(FileHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return refusal_of_errno(errno);
+  return Refusal::none;
+}
+
+}  // namespace de103::platform

@@ -1,0 +1,53 @@
+#include "platform/standard_streams.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace de103::platform {
+
+std::optional<unsigned char> StandardInput::read_byte() {
+  if (position_ == filled_) {
+    if (ended_) return std::nullopt;
+    ssize_t got;
+    do {
+      got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    filled_ = static_cast<std::size_t>(got);
+    position_ = 0;
+  }
+  return buffer_[position_++];
+}
+
+void StandardInput::discard_waiting() {
+  // Only a keyboard has a queue to empty: the bytes of a redirected input are all answers.
+  if (!is_terminal(STDIN_FILENO)) return;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  position_ = filled_;
+}
+
+bool StandardOutput::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+int terminal_columns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+}  // namespace de103::platform

@@ -1,0 +1,191 @@
+#include "textio/column_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "textio/block_size.h"
+#include "textio/file_name_rules.h"
+#include "textio/run_error.h"
+
+namespace de103::textio {
+namespace {
+
+using platform::Refusal;
+
+// The failures that the disk hardware reports, alike for create, block writes and close.
+int hardware_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::write_protected: return PERMISSION_DENIED;
+    case Refusal::not_ready: return DISK_NOT_READY;
+    case Refusal::unknown_media: return DISK_MEDIA_ERROR;
+    case Refusal::write_fault: return DEVICE_FAULT;
+    case Refusal::no_such_device: return DEVICE_UNAVAILABLE;
+    case Refusal::hardware: return DEVICE_IO_ERROR;
+    case Refusal::disk_full: return DISK_FULL;
+    default: return 0;
+  }
+}
+
+int create_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::path_not_found: return PATH_NOT_FOUND;
+    case Refusal::sharing_violation: return PERMISSION_DENIED;
+    case Refusal::access_denied: return PATH_FILE_ACCESS_ERROR;
+    case Refusal::file_not_found: return FILE_NOT_FOUND;
+    default:
+      if (const int number = hardware_failure(refusal)) return number;
+      return TOO_MANY_FILES;  // no free handle, no room for an entry, and any other refusal
+  }
+}
+
+int write_failure(Refusal refusal) {
+  if (refusal == Refusal::sharing_violation) return PERMISSION_DENIED;
+  if (const int number = hardware_failure(refusal)) return number;
+  return PATH_FILE_ACCESS_ERROR;
+}
+
+// The blanks of the longest tab_to: from column 0 to 254.
+constexpr auto BLANKS = [] {
+  std::array<char, ColumnWriter::FILE_LINE_WIDTH> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
+
+}  // namespace
+
+ColumnWriter::ColumnWriter(platform::FileSystem& file_system, ChannelTable& channels)
+    : file_system_(file_system), channels_(channels) {}
+
+ColumnWriter::~ColumnWriter() {
+  if (open_) release();
+}
+
+void ColumnWriter::create(std::string_view name, const std::source_location& where) {
+  const std::string path = normalize_file_name(name, file_system_, where);
+  if (channels_.in_use(REPORT_CHANNEL) || channels_.holds_path(path, REPORT_CHANNEL, false)) {
+    fail_run(FILE_ALREADY_OPEN, where);
+  }
+  if (!block_) {
+    block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE]);
+    if (!block_) fail_run(OUT_OF_MEMORY, where);
+  }
+  platform::OpenResult opened = file_system_.open_write(path);
+  if (opened.refusal == Refusal::file_not_found) {
+    if (const Refusal refused = file_system_.create_empty(path); refused != Refusal::none) {
+      fail_run(create_failure(refused), where);
+    }
+    opened = file_system_.open_write(path);
+  }
+  if (opened.refusal != Refusal::none) fail_run(create_failure(opened.refusal), where);
+
+  channels_.enter(REPORT_CHANNEL, {ChannelMode::writing, path, opened.handle, this});
+  open_ = true;
+  handle_ = opened.handle;
+  column_ = 0;
+  block_fill_ = 0;
+  truncate_pending_ = true;
+}
+
+void ColumnWriter::require_open(const std::source_location& where) const {
+  if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
+}
+
+void ColumnWriter::write_text(std::string_view text, const std::source_location& where) {
+  require_open(where);
+  append(text, where);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20) {
+      ++column_;  // wraps from 255 to 0 without a line end
+    } else if (byte == '\r') {
+      column_ = 0;
+    }
+  }
+}
+
+void ColumnWriter::end_line(const std::source_location& where) {
+  require_open(where);
+  append("\r\n", where);
+  column_ = 0;
+}
+
+void ColumnWriter::tab_to(int n, const std::source_location& where) {
+  require_open(where);
+  int target = std::max(n, 0);
+  if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
+  const auto stop = static_cast<std::uint8_t>(std::max(target - 1, 0));
+  if (stop < column_) end_line(where);
+  if (stop > column_) {
+    append(std::string_view(BLANKS.data(), stop - column_), where);
+    column_ = stop;
+  }
+}
+
+void ColumnWriter::append(std::string_view bytes, const std::source_location& where) {
+  while (!bytes.empty()) {
+    if (block_fill_ == FILE_BLOCK_SIZE) {
+      hand_over(where);
+      // The rest of a long text goes to the file in one write, past the block.
+      if (bytes.size() >= FILE_BLOCK_SIZE) {
+        put_to_file(bytes.data(), bytes.size(), where);
+        return;
+      }
+    }
+    const std::size_t count = std::min(FILE_BLOCK_SIZE - block_fill_, bytes.size());
+    std::memcpy(block_.get() + block_fill_, bytes.data(), count);
+    block_fill_ += count;
+    bytes.remove_prefix(count);
+  }
+}
+
+void ColumnWriter::hand_over(const std::source_location& where) {
+  if (truncate_pending_) {
+    truncate_pending_ = false;
+    if (const Refusal refused = file_system_.truncate(handle_); refused != Refusal::none) {
+      block_fill_ = 0;
+      fail_run(write_failure(refused), where);
+    }
+  }
+  if (block_fill_ != 0) {
+    const std::size_t count = block_fill_;
+    block_fill_ = 0;
+    put_to_file(block_.get(), count, where);
+  }
+}
+
+void ColumnWriter::put_to_file(const char* data, std::size_t size,
+                               const std::source_location& where) {
+  const platform::TransferResult put = file_system_.write(handle_, data, size);
+  if (put.count == size && put.refusal == Refusal::none) return;
+  if (put.refusal == Refusal::none || put.refusal == Refusal::disk_full) {
+    // The bytes the disk took stay in the file; the writer is closed at once.
+    release();
+    fail_run(DISK_FULL, where);
+  }
+  fail_run(write_failure(put.refusal), where);
+}
+
+platform::Refusal ColumnWriter::release() {
+  open_ = false;
+  channels_.remove(REPORT_CHANNEL);
+  return file_system_.close(handle_);
+}
+
+void ColumnWriter::close(const std::source_location& where) {
+  if (!open_) return;
+  // Whatever the hand-over meets, the file is closed and its entry removed.
+  struct ReleaseOnFailure {
+    ColumnWriter& writer;
+    ~ReleaseOnFailure() {
+      if (writer.open_) writer.release();
+    }
+  } guard{*this};
+  hand_over(where);
+  if (const Refusal refused = release(); refused != Refusal::none) {
+    fail_run(write_failure(refused), where);
+  }
+}
+
+}  // namespace de103::textio

@@ -1,0 +1,74 @@
+#include "textio/run_frame.h"
+
+#include <chrono>
+#include <thread>
+
+namespace de103::textio {
+namespace {
+
+// Lets a key that is still being released reach the queue before it is emptied.
+constexpr auto KEY_WAIT_PAUSE = std::chrono::milliseconds(250);
+
+}  // namespace
+
+std::string RunFrame::report_line(const RunError& error) {
+  std::string program(REPORT_PROGRAM_NAME);
+  program.resize(8, ' ');
+  std::string line(error.message());
+  line += " in line No line number in module ";
+  line += program;
+  line += " at address ";
+  line += error.place().text();
+  return line;
+}
+
+void RunFrame::report(const RunError& error) {
+  console_.output().write_plain("\r\n" + report_line(error) + "\r\n");
+}
+
+bool RunFrame::close_all() {
+  bool closed_cleanly = true;
+  for (OpenChannel* owner : channels_.owners()) {
+    try {
+      owner->close(std::source_location::current());
+    } catch (const RunError& error) {
+      report(error);
+      closed_cleanly = false;
+    }
+  }
+  return closed_cleanly;
+}
+
+void RunFrame::wait_for_key() {
+  if (!wait_for_key_) return;
+  ConsoleOutput& output = console_.output();
+  output.write_plain("\r\nHit any key to return to system");
+  output.flush();
+  std::this_thread::sleep_for(KEY_WAIT_PAUSE);
+  console_.input().discard_waiting();
+  console_.input().wait_any_key();
+  console_.input().discard_waiting();
+  output.write_plain("\r\n");
+}
+
+int RunFrame::execute(const std::function<void()>& body) {
+  int exit_code = EXIT_NORMAL;
+  try {
+    body();
+    if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
+  } catch (const RunError& error) {
+    report(error);
+    close_all();
+    wait_for_key();
+    exit_code = EXIT_FAILURE_REPORTED;
+  } catch (const RunBreak&) {
+    console_.input().discard_waiting();
+    console_.output().write_plain("*Break*");
+    if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
+    wait_for_key();
+  }
+  console_.output().flush();
+  return exit_code;
+}
+
+}  // namespace de103::textio

@@ -1,0 +1,146 @@
+#include "textio/sequential_reader.h"
+
+#include <cstring>
+#include <new>
+
+#include "textio/block_size.h"
+#include "textio/file_name_rules.h"
+#include "textio/run_error.h"
+
+namespace de103::textio {
+namespace {
+
+using platform::Refusal;
+
+int open_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::path_not_found: return PATH_NOT_FOUND;
+    case Refusal::no_free_handle: return TOO_MANY_FILES;
+    case Refusal::sharing_violation:
+    case Refusal::write_protected: return PERMISSION_DENIED;
+    case Refusal::access_denied: return PATH_FILE_ACCESS_ERROR;
+    case Refusal::not_ready: return DISK_NOT_READY;
+    case Refusal::unknown_media: return DISK_MEDIA_ERROR;
+    case Refusal::no_such_device: return DEVICE_UNAVAILABLE;
+    case Refusal::hardware:
+    case Refusal::write_fault: return DEVICE_IO_ERROR;
+    default: return FILE_NOT_FOUND;
+  }
+}
+
+int read_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::sharing_violation: return PERMISSION_DENIED;
+    case Refusal::not_ready: return DISK_NOT_READY;
+    case Refusal::unknown_media: return DISK_MEDIA_ERROR;
+    case Refusal::no_such_device: return DEVICE_UNAVAILABLE;
+    case Refusal::hardware:
+    case Refusal::write_fault: return DEVICE_IO_ERROR;
+    default: return PATH_FILE_ACCESS_ERROR;
+  }
+}
+
+}  // namespace
+
+SequentialReader::SequentialReader(platform::FileSystem& file_system, ChannelTable& channels)
+    : file_system_(file_system), channels_(channels) {}
+
+SequentialReader::~SequentialReader() {
+  if (open_) {
+    file_system_.close(handle_);
+    channels_.remove(INPUT_CHANNEL);
+  }
+}
+
+void SequentialReader::open(std::string_view name, const std::source_location& where) {
+  const std::string path = normalize_file_name(name, file_system_, where);
+  if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
+    fail_run(FILE_ALREADY_OPEN, where);
+  }
+  if (!block_) {
+    block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE]);
+    gathered_.reset(new (std::nothrow) char[GATHER_LIMIT]);
+    if (!block_ || !gathered_) {
+      block_.reset();
+      fail_run(OUT_OF_MEMORY, where);
+    }
+  }
+  const platform::OpenResult opened = file_system_.open_read(path);
+  if (opened.refusal != Refusal::none) fail_run(open_failure(opened.refusal), where);
+
+  channels_.enter(INPUT_CHANNEL, {ChannelMode::reading, path, opened.handle, this});
+  open_ = true;
+  handle_ = opened.handle;
+  valid_ = 0;
+  position_ = 0;
+  data_remains_ = true;
+  end_of_text_in_block_ = false;
+}
+
+int SequentialReader::next_block_byte() {
+  if (!data_remains_) return END_OF_DATA;
+  if (end_of_text_in_block_) {
+    data_remains_ = false;
+    return END_OF_DATA;
+  }
+  const platform::TransferResult got = file_system_.read(handle_, block_.get(), FILE_BLOCK_SIZE);
+  if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
+  // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
+  const void* end_of_text = std::memchr(block_.get(), END_OF_TEXT, got.count);
+  valid_ = end_of_text ? static_cast<std::size_t>(static_cast<const char*>(end_of_text) - block_.get())
+                       : got.count;
+  end_of_text_in_block_ = end_of_text != nullptr;
+  position_ = 0;
+  if (valid_ == 0) {
+    data_remains_ = false;
+    return END_OF_DATA;
+  }
+  return static_cast<unsigned char>(block_[position_++]);
+}
+
+void SequentialReader::require_open(const std::source_location& where) const {
+  if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
+}
+
+std::string_view SequentialReader::finish(Gathered result, std::string_view text,
+                                          const std::source_location& where) {
+  switch (result) {
+    case Gathered::nothing: fail_run(INPUT_PAST_END, where);
+    case Gathered::too_long: fail_run(ILLEGAL_FUNCTION_CALL, where);
+    case Gathered::complete: break;
+  }
+  return text;
+}
+
+std::string_view SequentialReader::read_line(const std::source_location& where) {
+  require_open(where);
+  where_ = &where;
+  Gathering line{gathered_.get()};
+  const Gathered result = gather_line(*this, line);
+  return finish(result, std::string_view(line.data, line.size), where);
+}
+
+std::string_view SequentialReader::read_field(const std::source_location& where) {
+  require_open(where);
+  where_ = &where;
+  Gathering field{gathered_.get()};
+  const Gathered result = gather_field(*this, field);
+  return field_value(finish(result, std::string_view(field.data, field.size), where));
+}
+
+bool SequentialReader::at_end(const std::source_location& where) {
+  require_open(where);
+  where_ = &where;
+  if (next_byte() == END_OF_DATA) return true;
+  unread_byte();
+  return false;
+}
+
+void SequentialReader::close(const std::source_location&) {
+  if (!open_) return;
+  open_ = false;
+  channels_.remove(INPUT_CHANNEL);
+  file_system_.close(handle_);
+}
+
+}  // namespace de103::textio
