@@ -38,7 +38,7 @@ int scan_column_count(textio::SequentialReader& reader, std::string_view input_n
   return columns;
 }
 
-Layout make_layout(int column_count, const std::source_location& where) {
+Layout make_layout(int column_count, const textio::CallSite& where) {
   if (column_count >= MAX_COLUMN_COUNT) textio::fail_run(textio::SUBSCRIPT_OUT_OF_RANGE, where);
   Layout layout;
   layout.column_count = column_count;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <source_location>
+#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +29,7 @@ int scan_column_count(textio::SequentialReader& reader, std::string_view input_n
 
 // The layout tables for `column_count` columns, every width 0; 9 when there are too many.
 Layout make_layout(int column_count,
-                   const std::source_location& where = std::source_location::current());
+                   const textio::CallSite& where = textio::CallSite::current());
 
 // Pass 2: reads the whole input and keeps the title and the width of every column. A record
 // whose first field is empty is blank and not measured.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <map>
-#include <source_location>
+#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +19,7 @@ enum class ChannelMode { reading, writing };
 // whatever is still open exactly as the owner's own close would.
 class OpenChannel {
  public:
-  virtual void close(const std::source_location& where) = 0;
+  virtual void close(const CallSite& where) = 0;
 
  protected:
   ~OpenChannel() = default;

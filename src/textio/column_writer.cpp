@@ -62,7 +62,7 @@ ColumnWriter::~ColumnWriter() {
   if (open_) release();
 }
 
-void ColumnWriter::create(std::string_view name, const std::source_location& where) {
+void ColumnWriter::create(std::string_view name, const CallSite& where) {
   const std::string path = normalize_file_name(name, file_system_, where);
   if (channels_.in_use(REPORT_CHANNEL) || channels_.holds_path(path, REPORT_CHANNEL, false)) {
     fail_run(FILE_ALREADY_OPEN, where);
@@ -88,11 +88,11 @@ void ColumnWriter::create(std::string_view name, const std::source_location& whe
   truncate_pending_ = true;
 }
 
-void ColumnWriter::require_open(const std::source_location& where) const {
+void ColumnWriter::require_open(const CallSite& where) const {
   if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
 }
 
-void ColumnWriter::write_text(std::string_view text, const std::source_location& where) {
+void ColumnWriter::write_text(std::string_view text, const CallSite& where) {
   require_open(where);
   append(text, where);
   for (const char c : text) {
@@ -105,13 +105,13 @@ void ColumnWriter::write_text(std::string_view text, const std::source_location&
   }
 }
 
-void ColumnWriter::end_line(const std::source_location& where) {
+void ColumnWriter::end_line(const CallSite& where) {
   require_open(where);
   append("\r\n", where);
   column_ = 0;
 }
 
-void ColumnWriter::tab_to(int n, const std::source_location& where) {
+void ColumnWriter::tab_to(int n, const CallSite& where) {
   require_open(where);
   int target = std::max(n, 0);
   if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
@@ -123,7 +123,7 @@ void ColumnWriter::tab_to(int n, const std::source_location& where) {
   }
 }
 
-void ColumnWriter::append(std::string_view bytes, const std::source_location& where) {
+void ColumnWriter::append(std::string_view bytes, const CallSite& where) {
   while (!bytes.empty()) {
     if (block_fill_ == FILE_BLOCK_SIZE) {
       hand_over(where);
@@ -140,7 +140,7 @@ void ColumnWriter::append(std::string_view bytes, const std::source_location& wh
   }
 }
 
-void ColumnWriter::hand_over(const std::source_location& where) {
+void ColumnWriter::hand_over(const CallSite& where) {
   if (truncate_pending_) {
     truncate_pending_ = false;
     if (const Refusal refused = file_system_.truncate(handle_); refused != Refusal::none) {
@@ -156,7 +156,7 @@ void ColumnWriter::hand_over(const std::source_location& where) {
 }
 
 void ColumnWriter::put_to_file(const char* data, std::size_t size,
-                               const std::source_location& where) {
+                               const CallSite& where) {
   const platform::TransferResult put = file_system_.write(handle_, data, size);
   if (put.count == size && put.refusal == Refusal::none) return;
   if (put.refusal == Refusal::none || put.refusal == Refusal::disk_full) {
@@ -173,7 +173,7 @@ platform::Refusal ColumnWriter::release() {
   return file_system_.close(handle_);
 }
 
-void ColumnWriter::close(const std::source_location& where) {
+void ColumnWriter::close(const CallSite& where) {
   if (!open_) return;
   // Whatever the hand-over meets, the file is closed and its entry removed.
   struct ReleaseOnFailure {

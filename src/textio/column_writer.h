@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <source_location>
+#include "textio/call_site.h"
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -26,24 +26,24 @@ class ColumnWriter final : public OpenChannel {
   ColumnWriter& operator=(const ColumnWriter&) = delete;
 
   void create(std::string_view name,
-              const std::source_location& where = std::source_location::current());
+              const CallSite& where = CallSite::current());
   void write_text(std::string_view text,
-                  const std::source_location& where = std::source_location::current());
-  void end_line(const std::source_location& where = std::source_location::current());
+                  const CallSite& where = CallSite::current());
+  void end_line(const CallSite& where = CallSite::current());
   // n is the 1-based column to reach; a negative n aims at column 1, one above 255 at its
   // remainder modulo 255.
-  void tab_to(int n, const std::source_location& where = std::source_location::current());
+  void tab_to(int n, const CallSite& where = CallSite::current());
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
-  void close(const std::source_location& where = std::source_location::current()) override;
+  void close(const CallSite& where = CallSite::current()) override;
 
   bool is_open() const { return open_; }
   std::uint8_t column() const { return column_; }
 
  private:
-  void require_open(const std::source_location& where) const;
-  void append(std::string_view bytes, const std::source_location& where);
-  void hand_over(const std::source_location& where);
-  void put_to_file(const char* data, std::size_t size, const std::source_location& where);
+  void require_open(const CallSite& where) const;
+  void append(std::string_view bytes, const CallSite& where);
+  void hand_over(const CallSite& where);
+  void put_to_file(const char* data, std::size_t size, const CallSite& where);
   // Closes the file and frees the channel; the host's answer to the close.
   platform::Refusal release();
 

@@ -22,7 +22,7 @@ void Console::print_line(std::string_view text) {
   output_.line_end();
 }
 
-std::string Console::prompt_line(std::string_view prompt, const std::source_location& where) {
+std::string Console::prompt_line(std::string_view prompt, const CallSite& where) {
   for (;;) {
     output_.write(prompt);
     output_.write("? ");
@@ -35,7 +35,7 @@ std::string Console::prompt_line(std::string_view prompt, const std::source_loca
   }
 }
 
-std::string Console::read_answer(const std::source_location& where) {
+std::string Console::read_answer(const CallSite& where) {
   LineEditor editor;
   for (;;) {
     output_.flush();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <source_location>
+#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 
@@ -36,7 +36,7 @@ class KeyInput {
  public:
   virtual ~KeyInput() = default;
   // The next key of an answer; the end of a redirected input fails the run with 62.
-  virtual Key next_key(const std::source_location& where) = 0;
+  virtual Key next_key(const CallSite& where) = 0;
   virtual void discard_waiting() = 0;
   // Waits for any key press and drops it.
   virtual void wait_any_key() = 0;
@@ -55,7 +55,7 @@ class Console {
   // Shows the prompt with "? " behind it and returns the value of the answer typed; an answer
   // that holds more than one value gets "Redo from start" and the prompt again.
   std::string prompt_line(std::string_view prompt,
-                          const std::source_location& where = std::source_location::current());
+                          const CallSite& where = CallSite::current());
 
   static std::string to_upper(std::string_view text);
 
@@ -64,7 +64,7 @@ class Console {
   KeyInput& input() { return input_; }
 
  private:
-  std::string read_answer(const std::source_location& where);
+  std::string read_answer(const CallSite& where);
 
   ConsoleOutput& output_;
   KeyInput& input_;

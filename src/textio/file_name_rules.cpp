@@ -33,7 +33,7 @@ bool refused_in_component(unsigned char c) {
 
 // A component as typed, held to 8 bytes of base and 3 of extension: a ninth base byte starts
 // the extension, bytes past the third of the extension are dropped.
-std::string shape_component(std::string_view raw, const std::source_location& where) {
+std::string shape_component(std::string_view raw, const CallSite& where) {
   if (raw.front() == '.') fail_run(BAD_FILE_NAME, where);
   for (const char c : raw) {
     if (refused_in_component(static_cast<unsigned char>(c))) fail_run(BAD_FILE_NAME, where);
@@ -68,7 +68,7 @@ std::string shape_component(std::string_view raw, const std::source_location& wh
 }
 
 void add_component(std::vector<Component>& components, char separator, std::string_view raw,
-                   const std::source_location& where) {
+                   const CallSite& where) {
   if (raw == ".") return;
   if (raw == "..") {
     if (components.empty()) fail_run(BAD_FILE_NAME, where);
@@ -81,7 +81,7 @@ void add_component(std::vector<Component>& components, char separator, std::stri
 }  // namespace
 
 std::string normalize_file_name(std::string_view name, platform::FileSystem& file_system,
-                                const std::source_location& where) {
+                                const CallSite& where) {
   if (name.empty()) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
 
   char drive = CURRENT_DRIVE;

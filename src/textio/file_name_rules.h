@@ -1,6 +1,6 @@
 #pragma once
 
-#include <source_location>
+#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 
@@ -15,6 +15,6 @@ inline constexpr std::size_t MAX_PATH_LENGTH = 129;
 // each component held to 8 bytes of base and 3 of extension. Fails with 52 for the empty name,
 // 64 for a name the rules refuse, 68 for a drive that cannot be used.
 std::string normalize_file_name(std::string_view name, platform::FileSystem& file_system,
-                                const std::source_location& where);
+                                const CallSite& where);
 
 }  // namespace de103::textio

@@ -31,7 +31,7 @@ std::string_view failure_message(int number) {
   }
 }
 
-FailurePlace FailurePlace::of(const std::source_location& where) {
+FailurePlace FailurePlace::of(const CallSite& where) {
   // Only the file's own name counts, so that the place does not depend on the build folder.
   std::string_view file = where.file_name();
   if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
@@ -51,7 +51,7 @@ std::string FailurePlace::text() const {
   return text;
 }
 
-void fail_run(int number, const std::source_location& where) {
+void fail_run(int number, const CallSite& where) {
   throw RunError(number, FailurePlace::of(where));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 
@@ -40,7 +40,7 @@ struct FailurePlace {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 
-  static FailurePlace of(const std::source_location& where);
+  static FailurePlace of(const CallSite& where);
   std::string text() const;
 };
 
@@ -58,7 +58,7 @@ class RunError {
   FailurePlace place_;
 };
 
-[[noreturn]] void fail_run(int number, const std::source_location& where);
+[[noreturn]] void fail_run(int number, const CallSite& where);
 
 // The user broke the run (Ctrl+C at a prompt): RunFrame ends it with "*Break*" and exit code 0.
 class RunBreak {};

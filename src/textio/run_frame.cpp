@@ -30,7 +30,7 @@ bool RunFrame::close_all() {
   bool closed_cleanly = true;
   for (OpenChannel* owner : channels_.owners()) {
     try {
-      owner->close(std::source_location::current());
+      owner->close(CallSite::current());
     } catch (const RunError& error) {
       report(error);
       closed_cleanly = false;

@@ -52,7 +52,7 @@ SequentialReader::~SequentialReader() {
   }
 }
 
-void SequentialReader::open(std::string_view name, const std::source_location& where) {
+void SequentialReader::open(std::string_view name, const CallSite& where) {
   const std::string path = normalize_file_name(name, file_system_, where);
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     fail_run(FILE_ALREADY_OPEN, where);
@@ -98,12 +98,12 @@ int SequentialReader::next_block_byte() {
   return static_cast<unsigned char>(block_[position_++]);
 }
 
-void SequentialReader::require_open(const std::source_location& where) const {
+void SequentialReader::require_open(const CallSite& where) const {
   if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
 }
 
 std::string_view SequentialReader::finish(Gathered result, std::string_view text,
-                                          const std::source_location& where) {
+                                          const CallSite& where) {
   switch (result) {
     case Gathered::nothing: fail_run(INPUT_PAST_END, where);
     case Gathered::too_long: fail_run(ILLEGAL_FUNCTION_CALL, where);
@@ -112,7 +112,7 @@ std::string_view SequentialReader::finish(Gathered result, std::string_view text
   return text;
 }
 
-std::string_view SequentialReader::read_line(const std::source_location& where) {
+std::string_view SequentialReader::read_line(const CallSite& where) {
   require_open(where);
   where_ = &where;
   Gathering line{gathered_.get()};
@@ -120,7 +120,7 @@ std::string_view SequentialReader::read_line(const std::source_location& where) 
   return finish(result, std::string_view(line.data, line.size), where);
 }
 
-std::string_view SequentialReader::read_field(const std::source_location& where) {
+std::string_view SequentialReader::read_field(const CallSite& where) {
   require_open(where);
   where_ = &where;
   Gathering field{gathered_.get()};
@@ -128,7 +128,7 @@ std::string_view SequentialReader::read_field(const std::source_location& where)
   return field_value(finish(result, std::string_view(field.data, field.size), where));
 }
 
-bool SequentialReader::at_end(const std::source_location& where) {
+bool SequentialReader::at_end(const CallSite& where) {
   require_open(where);
   where_ = &where;
   if (next_byte() == END_OF_DATA) return true;
@@ -136,7 +136,7 @@ bool SequentialReader::at_end(const std::source_location& where) {
   return false;
 }
 
-void SequentialReader::close(const std::source_location&) {
+void SequentialReader::close(const CallSite&) {
   if (!open_) return;
   open_ = false;
   channels_.remove(INPUT_CHANNEL);

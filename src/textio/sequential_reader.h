@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
+#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 
@@ -24,12 +24,12 @@ class SequentialReader final : public OpenChannel {
   SequentialReader(const SequentialReader&) = delete;
   SequentialReader& operator=(const SequentialReader&) = delete;
 
-  void open(std::string_view name, const std::source_location& where = std::source_location::current());
-  std::string_view read_line(const std::source_location& where = std::source_location::current());
-  std::string_view read_field(const std::source_location& where = std::source_location::current());
-  bool at_end(const std::source_location& where = std::source_location::current());
+  void open(std::string_view name, const CallSite& where = CallSite::current());
+  std::string_view read_line(const CallSite& where = CallSite::current());
+  std::string_view read_field(const CallSite& where = CallSite::current());
+  bool at_end(const CallSite& where = CallSite::current());
   // Closing a reader that is not open does nothing.
-  void close(const std::source_location& where = std::source_location::current()) override;
+  void close(const CallSite& where = CallSite::current()) override;
 
   bool is_open() const { return open_; }
 
@@ -53,8 +53,8 @@ class SequentialReader final : public OpenChannel {
   };
 
   int next_block_byte();
-  void require_open(const std::source_location& where) const;
-  std::string_view finish(Gathered result, std::string_view text, const std::source_location& where);
+  void require_open(const CallSite& where) const;
+  std::string_view finish(Gathered result, std::string_view text, const CallSite& where);
 
   platform::FileSystem& file_system_;
   ChannelTable& channels_;
@@ -66,7 +66,7 @@ class SequentialReader final : public OpenChannel {
   std::size_t position_ = 0;
   bool data_remains_ = false;
   bool end_of_text_in_block_ = false;
-  const std::source_location* where_ = nullptr;  // the operation in progress, for read failures
+  const CallSite* where_ = nullptr;  // the operation in progress, for read failures
 };
 
 }  // namespace de103::textio

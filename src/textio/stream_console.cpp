@@ -62,7 +62,7 @@ void StreamConsoleOutput::flush() {
   pending_.clear();
 }
 
-Key StreamKeyInput::next_key(const std::source_location& where) {
+Key StreamKeyInput::next_key(const CallSite& where) {
   for (;;) {
     const std::optional<unsigned char> byte = in_.read_byte();
     if (!byte) fail_run(INPUT_PAST_END, where);

@@ -51,7 +51,7 @@ class StreamKeyInput final : public KeyInput {
  public:
   StreamKeyInput(platform::ByteInput& in, bool terminal) : in_(in), terminal_(terminal) {}
 
-  Key next_key(const std::source_location& where) override;
+  Key next_key(const CallSite& where) override;
   void discard_waiting() override { in_.discard_waiting(); }
   void wait_any_key() override { in_.read_byte(); }
 

@@ -1,0 +1,141 @@
+#include "e2e/e2e_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace de103::e2e {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "de103-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void TempDir::write(std::string_view name, std::string_view bytes) const {
+  std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + (path_ / name).string());
+}
+
+std::string TempDir::read(std::string_view name) const {
+  return read_file(path_ / name);
+}
+
+bool TempDir::exists(std::string_view name) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path_ / name, ignored));
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Snapshot snapshot(const TempDir& dir) {
+  Snapshot entries;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string name = fs::relative(entry.path(), dir.path()).generic_string();
+    const auto status = entry.symlink_status();
+    if (fs::is_regular_file(status)) {
+      entries[name] = read_file(entry.path());
+    } else if (fs::is_directory(status)) {
+      entries[name] = "<dir>";
+    } else if (fs::is_fifo(status)) {
+      entries[name] = "<fifo>";
+    } else {
+      entries[name] = "<other>";
+    }
+  }
+  return entries;
+}
+
+std::string example_report() {
+  return read_file(fs::path(DE103_FIXTURES_DIR) / "ZK.TXT");
+}
+std::string example_input() {
+  return read_file(fs::path(DE103_EXAMPLES_DIR) / "ZK.CSV");
+}
+
+std::string banner() {
+  const std::string lines[] = {
+      "",
+      "  CONVERT 'ZORVIK' .CSV v1.03",
+      "  21 March 2008",
+      "",
+      std::string("  CONVERTS DATA .CSV FILE FROM ") + DE103_WEB_HOST,
+      "",
+      "  BEFORE USING, OPEN THE *.CSV FILE WITH 'WORDPAD',",
+      "     ADD A NEW FIRST LINE WITH DATA DATE AND DESCRIPTION",
+      "     THEN DO A 'FILE', 'SAVE'. (ADDS CR-LF TO LF ONLY LINES)",
+      "",
+      "  INPUT FILE NAME: ZK.CSV",
+      "    INCLUDE DIRECTORY IF NEEDED,  DATA\\ZK.CSV",
+      "    FILE NAME HAS TO BE 8 CHARACTERS OR LESS (EXTENSION NOT COUNTED)",
+      "",
+      "",
+  };
+  std::string text;
+  for (const auto& line : lines) text += line + std::string(CRLF);
+  return text;
+}
+
+std::string finished_dialogue(std::string_view typed_answer) {
+  return "ENTER INPUT .CSV FILE NAME? " + std::string(typed_answer) +
+         "\r\n"
+         "\r\n"
+         "FINISHED\r\n"
+         "\r\n"
+         "PRESS CR TO CONTINUE? \r\n";
+}
+
+RunResult run_de103(const TempDir& dir, std::string_view input) {
+  return run_program(DE103_BINARY, dir.path(), input);
+}
+
+::testing::AssertionResult is_failure_log(const std::string& out, const std::string& before,
+                                          std::string_view message, std::string* place) {
+  if (out.compare(0, before.size(), before) != 0) {
+    return ::testing::AssertionFailure()
+           << "the output does not begin with the expected dialogue\n  expected start: "
+           << ::testing::PrintToString(before)
+           << "\n  actual output:  " << ::testing::PrintToString(out);
+  }
+  const std::string report = out.substr(before.size());
+  const std::string head =
+      "\r\n" + std::string(message) + " in line No line number in module DE103    at address ";
+  static const std::regex PLACE("[0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  if (report.compare(0, head.size(), head) != 0 ||
+      !std::regex_match(report.substr(std::min(head.size(), report.size())), PLACE)) {
+    return ::testing::AssertionFailure()
+           << "after the dialogue, expected exactly CR LF, "
+           << ::testing::PrintToString(std::string(message))
+           << ", the location with a place XXXX:XXXX and CR LF; found "
+           << ::testing::PrintToString(report);
+  }
+  if (place != nullptr) *place = report.substr(head.size(), 9);
+  return ::testing::AssertionSuccess();
+}
+
+std::string describe(const RunResult& result) {
+  std::ostringstream text;
+  text << "exit code " << result.exit_code << (result.timed_out ? " (killed: timed out)" : "")
+       << "\n  stdout: " << ::testing::PrintToString(result.out)
+       << "\n  stderr: " << ::testing::PrintToString(result.err);
+  return text.str();
+}
+
+}  // namespace de103::e2e

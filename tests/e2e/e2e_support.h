@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "e2e/process_runner.h"
+
+namespace de103::e2e {
+
+// A fresh folder under the system's temporary directory, removed with everything in it when
+// the object goes away. Every run of the program happens in one of these.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Every entry below a folder, by its path relative to the folder: a regular file maps to its
+// bytes, anything else to a tag ("<dir>", "<fifo>", "<other>").
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const TempDir& dir);
+
+std::string read_file(const std::filesystem::path& path);
+
+// The report that the six-line example file gives, byte for byte, and that file itself.
+std::string example_report();
+std::string example_input();
+
+// The fifteen banner lines as they reach a redirected standard output.
+std::string banner();
+
+// The line ends of the dialogue as they reach a redirected standard output.
+inline constexpr std::string_view CRLF = "\r\n";
+
+// The dialogue of a run that opened its file and finished, after the banner: the first answer
+// as typed, the closing lines, and the empty answer to the last prompt.
+std::string finished_dialogue(std::string_view typed_answer);
+
+// Runs the built program in `dir` with `input` on its standard input.
+RunResult run_de103(const TempDir& dir, std::string_view input);
+
+// Whether `out` is `before` followed by exactly one failure report for `message`:
+// CR LF, the message, the location with a place of the form XXXX:XXXX (upper-case hex), CR LF.
+// On success `place` receives the XXXX:XXXX.
+::testing::AssertionResult is_failure_log(const std::string& out, const std::string& before,
+                                          std::string_view message, std::string* place = nullptr);
+
+// A readable account of a run for failure messages.
+std::string describe(const RunResult& result);
+
+}  // namespace de103::e2e
