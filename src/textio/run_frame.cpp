@@ -23,7 +23,10 @@ std::string RunFrame::report_line(const RunError& error) {
 }
 
 void RunFrame::report(const RunError& error) {
+  // The report is out before any file is closed: a writer's waiting bytes reach its file after
+  // the failure has been shown.
   console_.output().write_plain("\r\n" + report_line(error) + "\r\n");
+  console_.output().flush();
 }
 
 bool RunFrame::close_all() {
@@ -64,6 +67,7 @@ int RunFrame::execute(const std::function<void()>& body) {
   } catch (const RunBreak&) {
     console_.input().discard_waiting();
     console_.output().write_plain("*Break*");
+    console_.output().flush();
     if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
     wait_for_key();
   }

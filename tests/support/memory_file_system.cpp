@@ -33,6 +33,9 @@ platform::OpenResult MemoryFileSystem::open_write(std::string_view path) {
 
 Refusal MemoryFileSystem::create_empty(std::string_view path) {
   log.push_back("create " + std::string(path));
+  if (auto refusal = create_refusals.find(std::string(path)); refusal != create_refusals.end()) {
+    return refusal->second;
+  }
   files[std::string(path)];
   return Refusal::none;
 }
@@ -43,7 +46,8 @@ platform::TransferResult MemoryFileSystem::read(platform::FileHandle handle, cha
   if (read_refusal != Refusal::none) return {0, read_refusal};
   Open& open = handles_.at(handle);
   const std::string& content = files[open.path];
-  const std::size_t count = std::min(size, content.size() - std::min(open.position, content.size()));
+  const std::size_t count =
+      std::min(size, content.size() - std::min(open.position, content.size()));
   std::copy_n(content.data() + open.position, count, buffer);
   open.position += count;
   return {count, Refusal::none};

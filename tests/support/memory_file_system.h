@@ -20,6 +20,8 @@ class MemoryFileSystem final : public platform::FileSystem {
 
   // Refusals on demand.
   std::map<std::string, platform::Refusal> open_refusals;
+  // Refusals of create_empty by path; the file is then not created.
+  std::map<std::string, platform::Refusal> create_refusals;
   platform::Refusal read_refusal = platform::Refusal::none;
   platform::Refusal write_refusal = platform::Refusal::none;
   platform::Refusal close_refusal = platform::Refusal::none;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_stream.h"
+#include "support/memory_file_system.h"
+#include "textio/call_site.h"
+#include "textio/channel_table.h"
+#include "textio/column_writer.h"
+#include "textio/console.h"
+#include "textio/run_error.h"
+#include "textio/sequential_reader.h"
+
+namespace de103::conversion::test_support {
+
+// The reader and the writer of the passes over one in-memory file system. Names are found in the
+// root of drive C:, so "ZK.CSV" is the file "C:\ZK.CSV".
+struct PassFiles {
+  de103::testing::MemoryFileSystem fs;
+  textio::ChannelTable channels;
+  textio::SequentialReader reader{fs, channels};
+  textio::ColumnWriter writer{fs, channels};
+};
+
+// Every text followed by CR LF, as the input files are saved.
+inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The lines of a report: the texts between the CR LF line ends; the last one is what follows the
+// last line end (empty when the report ends with one).
+inline std::vector<std::string> report_lines(std::string_view report) {
+  std::vector<std::string> lines;
+  for (;;) {
+    const std::size_t end = report.find("\r\n");
+    lines.emplace_back(report.substr(0, end));
+    if (end == std::string_view::npos) return lines;
+    report.remove_prefix(end + 2);
+  }
+}
+
+// The failure number that `body` ends with, or nullopt when it ends normally.
+template <class Body>
+std::optional<int> failure_of(Body&& body) {
+  try {
+    body();
+  } catch (const textio::RunError& error) {
+    return error.number();
+  }
+  return std::nullopt;
+}
+
+// A standard output that keeps what it is given.
+class CapturedOutput final : public platform::ByteOutput {
+ public:
+  std::string bytes;
+  bool write(std::string_view text) override {
+    bytes += text;
+    return true;
+  }
+};
+
+// Keys typed at the prompts, one after the other; past the last one the input has ended, as a
+// redirected standard input does.
+class ScriptedKeys final : public textio::KeyInput {
+ public:
+  ScriptedKeys() = default;
+  // Each line is typed and ended with Enter.
+  explicit ScriptedKeys(std::initializer_list<std::string_view> answers) {
+    for (std::string_view answer : answers) {
+      for (char c : answer) {
+        keys_.push_back({textio::KeyAction::type, static_cast<unsigned char>(c)});
+      }
+      keys_.push_back({textio::KeyAction::enter, 0});
+    }
+  }
+
+  textio::Key next_key(const textio::CallSite& where) override {
+    if (next_ == keys_.size()) textio::fail_run(textio::INPUT_PAST_END, where);
+    return keys_[next_++];
+  }
+  void discard_waiting() override {}
+  void wait_any_key() override {}
+
+ private:
+  std::vector<textio::Key> keys_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace de103::conversion::test_support

@@ -1,0 +1,179 @@
+#include "textio/file_name_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/memory_file_system.h"
+#include "textio/failure_number.h"
+#include "textio/run_error.h"
+
+namespace de103::textio {
+namespace {
+
+using namespace std::string_literals;
+using testing::failure_number;
+using testing::MemoryFileSystem;
+
+struct NameCase {
+  std::string name;
+  std::string path;  // the full path; empty when the name fails
+  int failure = 0;
+};
+
+// Normalises every name with `current` as the current directory of drive C:.
+void expect_names(const std::string& current, const std::vector<NameCase>& cases) {
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name) + " in " + current);
+    MemoryFileSystem fs;
+    fs.current = current;
+    std::string path;
+    const int failure =
+        failure_number([&] { path = normalize_file_name(c.name, fs, CallSite::current()); });
+    EXPECT_EQ(failure, c.failure);
+    if (c.failure == 0) {
+      EXPECT_EQ(path, c.path);
+    }
+  }
+}
+
+TEST(FileNameRules, NamesAtTheRoot) {
+  expect_names("\\", {
+                         {"ZK.CSV", "C:\\ZK.CSV"},
+                         {"zk.csv", "C:\\ZK.CSV"},
+                         {"Zk.CsV", "C:\\ZK.CSV"},
+                         {"ZK", "C:\\ZK"},
+                         {"\\ZK.CSV", "C:\\ZK.CSV"},
+                         {"/zk.csv", "C:/ZK.CSV"},
+                         {"c:zk.csv", "C:\\ZK.CSV"},
+                         {"C:\\ZK.CSV", "C:\\ZK.CSV"},
+                         {"data\\zk.csv", "C:\\DATA\\ZK.CSV"},
+                         {"DATA/SUB\\ZK.CSV", "C:\\DATA/SUB\\ZK.CSV"},
+                         {"FUNDPR~1.CSV", "C:\\FUNDPR~1.CSV"},
+                         {"MY FILE.CSV", "C:\\MY FILE.CSV"},
+                         {" ZK.CSV", "C:\\ ZK.CSV"},
+                         {"\xE9t\xE9.csv", "C:\\\xE9T\xE9.CSV"},
+                         {"A-B_C!#$.%&'", "C:\\A-B_C!#$.%&'"},
+                     });
+}
+
+TEST(FileNameRules, CurrentDirectoryIsPutInFrontAndKeepsItsCase) {
+  expect_names("\\home\\User", {
+                                   {"zk.csv", "C:\\home\\User\\ZK.CSV"},
+                                   {"c:zk.csv", "C:\\home\\User\\ZK.CSV"},
+                                   {"data\\zk.csv", "C:\\home\\User\\DATA\\ZK.CSV"},
+                                   {"\\zk.csv", "C:\\ZK.CSV"},
+                                   {"c:/zk.csv", "C:/ZK.CSV"},
+                                   {"..\\zk.csv", "C:\\home\\ZK.CSV"},
+                                   {"..\\..\\zk.csv", "C:\\ZK.CSV"},
+                                   {"..\\..\\..\\zk.csv", "", BAD_FILE_NAME},
+                                   {".\\zk.csv", "C:\\home\\User\\ZK.CSV"},
+                               });
+}
+
+TEST(FileNameRules, DotComponents) {
+  expect_names("\\", {
+                         {".\\ZK.CSV", "C:\\ZK.CSV"},
+                         {"DATA\\.\\ZK.CSV", "C:\\DATA\\ZK.CSV"},
+                         {"DATA\\..\\ZK.CSV", "C:\\ZK.CSV"},
+                         // ".." works on the text: the directory need not exist.
+                         {"NOSUCH\\DIR\\..\\..\\ZK.CSV", "C:\\ZK.CSV"},
+                         {"A\\B\\..\\C\\ZK.CSV", "C:\\A\\C\\ZK.CSV"},
+                         {"..\\ZK.CSV", "", BAD_FILE_NAME},
+                         {"\\..\\ZK.CSV", "", BAD_FILE_NAME},
+                         {"DATA\\..\\..\\ZK.CSV", "", BAD_FILE_NAME},
+                         {".CSV", "", BAD_FILE_NAME},
+                         {"...", "", BAD_FILE_NAME},
+                         {"DATA\\.X\\ZK.CSV", "", BAD_FILE_NAME},
+                     });
+}
+
+TEST(FileNameRules, BaseAndExtensionLengths) {
+  expect_names("\\", {
+                         {"ABCDEFGH.CSV", "C:\\ABCDEFGH.CSV"},
+                         {"ABCDEFGHIJK", "C:\\ABCDEFGH.IJK"},
+                         {"ABCDEFGHIJKLMN", "C:\\ABCDEFGH.IJK"},
+                         {"ABCDEFGHI", "C:\\ABCDEFGH.I"},
+                         {"ZK.CSVX", "C:\\ZK.CSV"},
+                         {"ZK.CSVXYZ", "C:\\ZK.CSV"},
+                         {"LONGDIRECTORY\\ZK.CSV", "C:\\LONGDIRE.CTO\\ZK.CSV"},
+                         {"ABCDEFGHI.CSV", "", BAD_FILE_NAME},
+                         {"A.B.CSV", "", BAD_FILE_NAME},
+                         {"ZK.DAT.TXT", "", BAD_FILE_NAME},
+                         {"ZK.CSV.OLD", "", BAD_FILE_NAME},
+                         {".TXT", "", BAD_FILE_NAME},
+                     });
+}
+
+// `name` with its byte '#' replaced by `byte`.
+std::string with_byte(std::string name, char byte) {
+  name[name.find('#')] = byte;
+  return name;
+}
+
+TEST(FileNameRules, RefusedBytes) {
+  std::vector<NameCase> cases;
+  for (const char refused : "\"+,:;<=>[]|*?"s) {
+    cases.push_back({with_byte("ZK#X.CSV", refused), "", BAD_FILE_NAME});
+    cases.push_back({with_byte("ZK.C#V", refused), "", BAD_FILE_NAME});
+  }
+  for (int control = 0; control < 32; ++control) {
+    cases.push_back({with_byte("Z#K", static_cast<char>(control)), "", BAD_FILE_NAME});
+  }
+  cases.push_back({"DATA\\Z*\\ZK.CSV", "", BAD_FILE_NAME});
+  cases.push_back({"C:ZK:CSV", "", BAD_FILE_NAME});
+  expect_names("\\", cases);
+}
+
+TEST(FileNameRules, RefusedBytesInsideDroppedExtensionBytesStillFail) {
+  expect_names("\\", {
+                         {"ZK.CSV*", "", BAD_FILE_NAME},
+                         {"ZK.CSVX?", "", BAD_FILE_NAME},
+                         {"ABCDEFGHIJK*", "", BAD_FILE_NAME},
+                         {"ZK.CSV.X", "", BAD_FILE_NAME},
+                     });
+}
+
+TEST(FileNameRules, EmptyNameAndDrives) {
+  expect_names("\\", {
+                         {"", "", BAD_FILE_NAME_OR_NUMBER},
+                         {"D:ZK.CSV", "", DEVICE_UNAVAILABLE},
+                         {"d:\\ZK.CSV", "", DEVICE_UNAVAILABLE},
+                         {"A:ZK.CSV", "", DEVICE_UNAVAILABLE},
+                     });
+}
+
+TEST(FileNameRules, CurrentDirectoryThatCannotBeObtainedFailsWith68) {
+  MemoryFileSystem fs;
+  fs.current_fails = true;
+  EXPECT_EQ(failure_number([&] { normalize_file_name("ZK.CSV", fs, CallSite::current()); }),
+            DEVICE_UNAVAILABLE);
+}
+
+// "\ABCDEFGH" thirteen times: 117 bytes.
+std::string thirteen_directories() {
+  std::string text;
+  for (int i = 0; i < 13; ++i) text += "\\ABCDEFGH";
+  return text;
+}
+
+TEST(FileNameRules, PathLimitCountsTheWholePath) {
+  const std::string directories = thirteen_directories();
+  // "C:" + 117 + "\ABCDEF.GH" is 129 bytes.
+  expect_names("\\", {
+                         {directories + "\\ABCDEF.GH", "C:" + directories + "\\ABCDEF.GH"},
+                         {directories + "\\ABCDEF.GHI", "", BAD_FILE_NAME},
+                         {"C:" + directories + "\\ABCDEF.GH", "C:" + directories + "\\ABCDEF.GH"},
+                         {"C:" + directories + "\\ABCDEF.GHI", "", BAD_FILE_NAME},
+                     });
+  expect_names(directories, {
+                                {"ABCDEF.GH", "C:" + directories + "\\ABCDEF.GH"},
+                                {"abcdef.gh", "C:" + directories + "\\ABCDEF.GH"},
+                                {"ABCDEF.GHI", "", BAD_FILE_NAME},
+                                {"C:ABCDEF.GHI", "", BAD_FILE_NAME},
+                            });
+}
+
+}  // namespace
+}  // namespace de103::textio
