@@ -13,6 +13,8 @@ int main() {
   using namespace de103;
   // A closed output pipe is a refused write, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file size limit is a full disk, not the end of the process.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   const bool input_is_console = platform::is_terminal(STDIN_FILENO);
   const bool output_is_console = platform::is_terminal(STDOUT_FILENO);
