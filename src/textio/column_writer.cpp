@@ -89,6 +89,7 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
 }
 
 void ColumnWriter::require_open(const CallSite& where) const {
+  if (checks_) checks_->check();
   if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
 }
 
@@ -116,7 +117,10 @@ void ColumnWriter::tab_to(int n, const CallSite& where) {
   int target = std::max(n, 0);
   if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
   const auto stop = static_cast<std::uint8_t>(std::max(target - 1, 0));
-  if (stop < column_) end_line(where);
+  if (stop < column_) {
+    append("\r\n", where);
+    column_ = 0;
+  }
   if (stop > column_) {
     append(std::string_view(BLANKS.data(), stop - column_), where);
     column_ = stop;

@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "textio/channel_table.h"
+#include "textio/run_checks.h"
 
 namespace de103::textio {
 
@@ -37,6 +38,8 @@ class ColumnWriter final : public OpenChannel {
   void close(const CallSite& where = CallSite::current()) override;
 
   bool is_open() const { return open_; }
+  // The run's checks, made before each operation; none when unset.
+  void set_checks(RunChecks* checks) { checks_ = checks; }
   std::uint8_t column() const { return column_; }
 
  private:
@@ -49,6 +52,7 @@ class ColumnWriter final : public OpenChannel {
 
   platform::FileSystem& file_system_;
   ChannelTable& channels_;
+  RunChecks* checks_ = nullptr;
   bool open_ = false;
   platform::FileHandle handle_ = -1;
   std::unique_ptr<char[]> block_;

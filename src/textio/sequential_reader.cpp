@@ -99,6 +99,7 @@ int SequentialReader::next_block_byte() {
 }
 
 void SequentialReader::require_open(const CallSite& where) const {
+  if (checks_) checks_->check();
   if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
 }
 

@@ -1,0 +1,14 @@
+#include "textio/run_checks.h"
+
+#include "textio/run_error.h"
+
+namespace de103::textio {
+
+void RunChecks::act() {
+  const unsigned requests = pending_.exchange(0, std::memory_order_acquire);
+  if (requests & PRINTER_COPY && actions_.printer_copy) actions_.printer_copy();
+  if (requests & PAUSE && actions_.pause) actions_.pause();
+  if (requests & BREAK) break_run();
+}
+
+}  // namespace de103::textio

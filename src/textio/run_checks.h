@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+namespace de103::textio {
+
+// The requests that the keys acting during the whole run leave for the run: recorded at any
+// moment by the keyboard handler, acted on only at a check, which the reader and the writer make
+// before each of their operations (every field read, every text written), so that no single
+// file operation is ever cut in two. A check costs one relaxed atomic load.
+class RunChecks {
+ public:
+  static constexpr unsigned BREAK = 1;
+  static constexpr unsigned PAUSE = 2;
+  static constexpr unsigned PRINTER_COPY = 4;
+
+  // What the requests do when acted on; each is called on the run's own thread.
+  struct Actions {
+    std::function<void()> pause;          // waits until a key resumes the run
+    std::function<void()> printer_copy;   // switches the printer copy
+  };
+
+  explicit RunChecks(Actions actions = {}) : actions_(std::move(actions)) {}
+
+  // From any thread.
+  void request(unsigned requests) { pending_.fetch_or(requests, std::memory_order_relaxed); }
+
+  void check() {
+    if (pending_.load(std::memory_order_relaxed) != 0) [[unlikely]] act();
+  }
+
+ private:
+  void act();
+
+  std::atomic<unsigned> pending_{0};
+  Actions actions_;
+};
+
+}  // namespace de103::textio
