@@ -1,36 +1,88 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <optional>
-#include <unistd.h>
 
 #include "conversion/program_flow.h"
 #include "platform/posix_file_system.h"
+#include "platform/printer.h"
 #include "platform/standard_streams.h"
-#include "platform/terminal_mode.h"
+#include "platform/terminal.h"
 #include "textio/console.h"
+#include "textio/keyboard.h"
+#include "textio/printer_copy.h"
+#include "textio/run_checks.h"
 #include "textio/stream_console.h"
+#include "textio/terminal_console.h"
 
-int main() {
-  using namespace de103;
-  // A closed output pipe is a refused write, not the end of the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  // A file size limit is a full disk, not the end of the process.
-  std::signal(SIGXFSZ, SIG_IGN);
+namespace {
 
-  const bool input_is_console = platform::is_terminal(STDIN_FILENO);
-  const bool output_is_console = platform::is_terminal(STDOUT_FILENO);
-  const int columns = output_is_console ? platform::terminal_columns(STDOUT_FILENO) : 0;
+using namespace de103;
 
-  std::optional<platform::RawInputMode> raw_input;
-  if (input_is_console) raw_input.emplace(STDIN_FILENO);
+constexpr int DEFAULT_WIDTH = 80;
+constexpr int DEFAULT_HEIGHT = 25;
 
+// No terminal at all (a pipe, cron, CI): the dialogue runs over the standard streams alone.
+int run_without_terminal(platform::FileSystem& file_system) {
   platform::StandardInput input;
   platform::StandardOutput output;
-  platform::PosixFileSystem file_system;
   textio::StreamConsoleOutput console_output(
-      output, columns > 0 ? columns : textio::StreamConsoleOutput::REDIRECTED_WIDTH,
-      output_is_console);
-  textio::StreamKeyInput keys(input, input_is_console);
+      output, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false);
+  textio::StreamKeyInput keys(input, false);
   textio::Console console(console_output, keys);
+  return conversion::run_program(console, file_system, false, nullptr);
+}
 
-  return conversion::run_program(console, file_system, input_is_console && output_is_console);
+// A terminal is present: its screen shows the dialogue (or, with standard output redirected,
+// is cleared and shows the answers as they are typed), and its keyboard is read for the whole
+// run. Answers come from standard input when that is redirected.
+int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& terminal) {
+  const bool input_is_console = platform::is_terminal(STDIN_FILENO);
+  const bool output_is_console = platform::is_terminal(STDOUT_FILENO);
+  const int width = terminal.columns() > 0 ? terminal.columns() : DEFAULT_WIDTH;
+  const int height = terminal.lines() > 1 ? terminal.lines() : DEFAULT_HEIGHT;
+
+  platform::TerminalSession session(terminal.fd(), textio::ScreenRenderer::restore_sequence());
+  textio::Keyboard* keyboard_for_pause = nullptr;
+  textio::PrinterCopyOutput* copy_for_switch = nullptr;
+  textio::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
+                            [&] { copy_for_switch->switch_copy(); }});
+  textio::Keyboard keyboard(terminal, checks);
+  keyboard_for_pause = &keyboard;
+
+  textio::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale());
+  platform::StandardOutput standard_output;
+  textio::StreamConsoleOutput texts(standard_output, width, false);
+  textio::SplitConsoleOutput split(texts, screen);
+  textio::ConsoleOutput& shown =
+      output_is_console ? static_cast<textio::ConsoleOutput&>(screen) : split;
+  platform::Printer printer;
+  textio::PrinterCopyOutput copy(shown, printer);
+  copy_for_switch = &copy;
+
+  platform::StandardInput standard_input;
+  textio::StreamKeyInput stream_keys(standard_input, false);
+  stream_keys.set_checks(&checks);
+  textio::TerminalKeyInput terminal_keys(keyboard, checks);
+  textio::KeyInput& keys =
+      input_is_console ? static_cast<textio::KeyInput&>(terminal_keys) : stream_keys;
+
+  textio::Console console(copy, keys);
+  return conversion::run_program(console, file_system, input_is_console && output_is_console,
+                                 &checks);
+}
+
+}  // namespace
+
+int main() {
+  // A closed output pipe is a refused write, and a file size limit a full disk: neither ends
+  // the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  platform::PosixFileSystem file_system;
+  if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
+    return run_with_terminal(file_system, *terminal);
+  }
+  return run_without_terminal(file_system);
 }

@@ -47,10 +47,13 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
   console.prompt_line("PRESS CR TO CONTINUE");
 }
 
-int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key) {
+int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key,
+                textio::RunChecks* checks) {
   textio::ChannelTable channels;
   textio::SequentialReader reader(file_system, channels);
   textio::ColumnWriter writer(file_system, channels);
+  reader.set_checks(checks);
+  writer.set_checks(checks);
   textio::RunFrame frame(console, channels, wait_for_key);
   return frame.execute([&] { run_conversion(console, reader, writer); });
 }

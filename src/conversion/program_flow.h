@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "textio/column_writer.h"
 #include "textio/console.h"
+#include "textio/run_checks.h"
 #include "textio/sequential_reader.h"
 
 namespace de103::conversion {
@@ -17,6 +18,8 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
 
 // A whole run over the given console and file system, framed so that every way it can end is
 // reported as it should be; returns the exit code.
-int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key);
+// `checks`, when given, are made before every read and write of a file.
+int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key,
+                textio::RunChecks* checks);
 
 }  // namespace de103::conversion

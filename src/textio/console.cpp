@@ -6,8 +6,16 @@
 #include "textio/run_error.h"
 
 namespace de103::textio {
+namespace {
 
-void Console::clear_screen() { output_.clear(); }
+constexpr std::size_t TYPED_GROUP_LIMIT = 16;
+
+}  // namespace
+
+void Console::clear_screen() {
+  output_.clear();
+  if (function_line_) output_.show_function_line(true);
+}
 
 void Console::print_text(std::string_view text) {
   const int room = output_.width() - (output_.column() - 1);
@@ -37,11 +45,33 @@ std::string Console::prompt_line(std::string_view prompt, const CallSite& where)
 
 std::string Console::read_answer(const CallSite& where) {
   LineEditor editor;
+  input_.answer_begins();
+  struct AnswerEnds {
+    KeyInput& input;
+    ~AnswerEnds() { input.answer_ends(); }
+  } answer_ends{input_};
+  output_.show_answer(editor);
   for (;;) {
     output_.flush();
-    const LineEditor::Step step = editor.apply(input_.next_key(where));
+    const Key key = input_.next_key(where);
+    LineEditor::Step step;
+    if (key.action == KeyAction::type) {
+      // Characters already waiting go in with this one, up to a group of 16.
+      std::string group(1, static_cast<char>(key.byte));
+      while (group.size() < TYPED_GROUP_LIMIT) {
+        const std::optional<Key> next = input_.waiting_character();
+        if (!next) break;
+        group += static_cast<char>(next->byte);
+      }
+      step = group.size() == 1 ? editor.apply(key) : editor.apply_group(group);
+    } else {
+      step = editor.apply(key);
+    }
     if (step.bell) output_.bell();
-    if (step.function_line_switched) function_line_ = !function_line_;
+    if (step.function_line_switched) {
+      function_line_ = !function_line_;
+      output_.show_function_line(function_line_);
+    }
     output_.show_answer(editor);
     switch (step.outcome) {
       case LineEditor::Outcome::editing:
@@ -50,6 +80,7 @@ std::string Console::read_answer(const CallSite& where) {
         output_.enter_answer(editor.answer());
         return std::string(editor.answer());
       case LineEditor::Outcome::break_requested:
+        output_.flush();
         break_run();
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "textio/call_site.h"
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ class ConsoleOutput {
   virtual void write_plain(std::string_view bytes) = 0;
   // Brings the device up to date; called before the run waits for a key and at its end.
   virtual void flush() = 0;
+  // The function-key line on the bottom line, shown or blanked.
+  virtual void show_function_line(bool) {}
 };
 
 // Where the keys come from: a keyboard, or a redirected standard input.
@@ -40,6 +43,12 @@ class KeyInput {
   virtual void discard_waiting() = 0;
   // Waits for any key press and drops it.
   virtual void wait_any_key() = 0;
+  // A typed character that is already waiting, taken with the one before it as a group; none
+  // from a stream, where every byte is handled alone.
+  virtual std::optional<Key> waiting_character() { return std::nullopt; }
+  // An answer is being typed from here to answer_ends().
+  virtual void answer_begins() {}
+  virtual void answer_ends() {}
 };
 
 // The text screen and the keyboard of the dialogue.

@@ -28,6 +28,20 @@ bool LineEditor::type(unsigned char byte, std::size_t count) {
   return true;
 }
 
+LineEditor::Step LineEditor::apply_group(std::string_view characters) {
+  const std::size_t length = answer_.size();
+  const std::size_t count = characters.size();
+  const std::size_t growth =
+      insert_ ? count : (position_ + count > length ? position_ + count - length : 0);
+  Step step;
+  if (length + growth > MAX_ANSWER_LENGTH) {
+    step.bell = true;
+    return step;
+  }
+  for (const char c : characters) type(static_cast<unsigned char>(c), 1);
+  return step;
+}
+
 LineEditor::Step LineEditor::apply(const Key& key) {
   Step step;
   switch (key.action) {

@@ -21,6 +21,9 @@ class LineEditor {
   };
 
   Step apply(const Key& key);
+  // Typed characters that were waiting together: taken whole, or refused whole with one bell
+  // when they would make the answer too long.
+  Step apply_group(std::string_view characters);
 
   std::string_view answer() const { return answer_; }
   std::size_t position() const { return position_; }

@@ -26,6 +26,8 @@ class RunChecks {
   // From any thread.
   void request(unsigned requests) { pending_.fetch_or(requests, std::memory_order_relaxed); }
 
+  bool pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
+
   void check() {
     if (pending_.load(std::memory_order_relaxed) != 0) [[unlikely]] act();
   }

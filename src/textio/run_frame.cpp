@@ -71,6 +71,7 @@ int RunFrame::execute(const std::function<void()>& body) {
     if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
     wait_for_key();
   }
+  if (console_.function_line()) console_.output().show_function_line(false);
   console_.output().flush();
   return exit_code;
 }

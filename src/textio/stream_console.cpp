@@ -64,6 +64,7 @@ void StreamConsoleOutput::flush() {
 
 Key StreamKeyInput::next_key(const CallSite& where) {
   for (;;) {
+    if (checks_) checks_->check();
     const std::optional<unsigned char> byte = in_.read_byte();
     if (!byte) fail_run(INPUT_PAST_END, where);
     if (terminal_ && *byte == 127) return Key{KeyAction::backspace};

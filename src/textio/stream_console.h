@@ -4,6 +4,7 @@
 
 #include "platform/byte_stream.h"
 #include "textio/console.h"
+#include "textio/run_checks.h"
 
 namespace de103::textio {
 
@@ -50,6 +51,8 @@ class StreamConsoleOutput final : public ConsoleOutput {
 class StreamKeyInput final : public KeyInput {
  public:
   StreamKeyInput(platform::ByteInput& in, bool terminal) : in_(in), terminal_(terminal) {}
+  // The run's requests are acted on before each byte is taken.
+  void set_checks(RunChecks* checks) { checks_ = checks; }
 
   Key next_key(const CallSite& where) override;
   void discard_waiting() override { in_.discard_waiting(); }
@@ -58,6 +61,7 @@ class StreamKeyInput final : public KeyInput {
  private:
   platform::ByteInput& in_;
   bool terminal_;
+  RunChecks* checks_ = nullptr;
 };
 
 }  // namespace de103::textio

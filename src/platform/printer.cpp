@@ -1,0 +1,74 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace de103::platform {
+
+Printer::~Printer() { finish(); }
+
+Printer::Status Printer::start() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return Status::failed;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+  // The spooler's own messages would mix with the dialogue.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char program[] = "lp";
+  char* arguments[] = {program, nullptr};
+  const int spawned = ::posix_spawnp(&child_, program, &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ends[0]);
+  if (spawned != 0) {
+    ::close(ends[1]);
+    child_ = -1;
+    return Status::not_ready;
+  }
+  pipe_ = ends[1];
+  return Status::ok;
+}
+
+bool Printer::refused() {
+  int status = 0;
+  if (child_ < 0) return true;
+  if (::waitpid(child_, &status, 0) != child_) return true;
+  child_ = -1;
+  return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+}
+
+Printer::Status Printer::write(std::string_view bytes) {
+  if (pipe_ < 0) {
+    if (const Status started = start(); started != Status::ok) return started;
+  }
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(pipe_, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      const bool broken = errno == EPIPE;
+      ::close(pipe_);
+      pipe_ = -1;
+      // A spooler that ended on its own with a failure refused the job.
+      if (refused()) return broken ? Status::not_ready : Status::failed;
+      return broken ? Status::fault : Status::failed;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return Status::ok;
+}
+
+Printer::Status Printer::finish() {
+  if (pipe_ < 0) return Status::ok;
+  ::close(pipe_);
+  pipe_ = -1;
+  return refused() ? Status::not_ready : Status::ok;
+}
+
+}  // namespace de103::platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string_view>
+
+namespace de103::platform {
+
+// The standard printer: the system's spooler, fed through `lp` as one job that starts with the
+// first bytes and is handed in when it ends.
+class Printer {
+ public:
+  enum class Status {
+    ok,
+    not_ready,  // no `lp`, or the spooler refused the job
+    fault,      // the spooler stopped taking bytes
+    failed,     // anything else
+  };
+
+  Printer() = default;
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  Status write(std::string_view bytes);
+  // Hands the job in and waits for the spooler to take it.
+  Status finish();
+
+ private:
+  Status start();
+  bool refused();
+
+  pid_t child_ = -1;
+  int pipe_ = -1;
+};
+
+}  // namespace de103::platform

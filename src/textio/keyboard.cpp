@@ -1,0 +1,96 @@
+#include "textio/keyboard.h"
+
+namespace de103::textio {
+namespace {
+
+constexpr unsigned char CTRL_C = 3;
+constexpr unsigned char CTRL_P = 16;
+constexpr unsigned char CTRL_S = 19;
+
+}  // namespace
+
+Keyboard::Keyboard(platform::Terminal& terminal, RunChecks& checks)
+    : terminal_(terminal), checks_(checks), thread_([this] { run(); }) {}
+
+Keyboard::~Keyboard() {
+  stopping_.store(true);
+  terminal_.wake_up();
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void Keyboard::run() {
+  TerminalKeyDecoder decoder;
+  while (!stopping_.load()) {
+    const int timeout = decoder.in_sequence() ? TerminalKeyDecoder::ESCAPE_TIMEOUT_MS : -1;
+    const std::optional<unsigned char> byte = terminal_.read_byte(timeout);
+    if (stopping_.load()) break;
+    if (!byte && timeout < 0) {
+      gone_.store(true);
+      changed_.notify_all();
+      break;
+    }
+    const std::optional<KeyEvent> event = byte ? decoder.feed(*byte) : decoder.time_out();
+    if (event) handle(*event);
+  }
+}
+
+void Keyboard::handle(const KeyEvent& event) {
+  {
+    std::lock_guard lock(mutex_);
+    if (paused_) {
+      paused_ = false;  // any key resumes, and is used up by that
+    } else if (event.run_key != RunKey::none) {
+      checks_.request(event.run_key == RunKey::break_request ? RunChecks::BREAK
+                      : event.run_key == RunKey::pause       ? RunChecks::PAUSE
+                                                             : RunChecks::PRINTER_COPY);
+    } else if (!at_prompt_.load(std::memory_order_relaxed) &&
+               (event.key.action == KeyAction::break_run ||
+                (event.key.action == KeyAction::type &&
+                 (event.key.byte == CTRL_S || event.key.byte == CTRL_P)))) {
+      checks_.request(event.key.action == KeyAction::break_run ? RunChecks::BREAK
+                      : event.key.byte == CTRL_S               ? RunChecks::PAUSE
+                                                               : RunChecks::PRINTER_COPY);
+    } else {
+      queue_.push_back(event.key);
+    }
+  }
+  changed_.notify_all();
+}
+
+std::optional<Key> Keyboard::wait_key(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return !queue_.empty() || checks_.pending(); });
+  if (queue_.empty()) return std::nullopt;
+  const Key key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+std::optional<Key> Keyboard::take_waiting_character() {
+  std::lock_guard lock(mutex_);
+  if (queue_.empty() || queue_.front().action != KeyAction::type) return std::nullopt;
+  const Key key = queue_.front();
+  queue_.pop_front();
+  return key;
+}
+
+void Keyboard::discard_waiting() {
+  terminal_.discard_input();
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+}
+
+void Keyboard::wait_for_resume() {
+  std::unique_lock lock(mutex_);
+  paused_ = true;
+  changed_.wait(lock, [&] { return !paused_ || stopping_.load(); });
+}
+
+void Keyboard::notify() { changed_.notify_all(); }
+
+}  // namespace de103::textio

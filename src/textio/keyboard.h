@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/terminal.h"
+#include "textio/console_keys.h"
+#include "textio/run_checks.h"
+#include "textio/terminal_keys.h"
+
+namespace de103::textio {
+
+// The keyboard handler: a thread that reads the terminal for the whole run. It takes the keys
+// that act during the whole run for itself and records them as requests; while the conversion
+// works, Ctrl+C, Ctrl+S and Ctrl+P stand for Ctrl+Break, Pause and Ctrl+PrtSc, which terminals
+// do not send. Every other key waits in a queue for the next prompt (type-ahead).
+class Keyboard {
+ public:
+  Keyboard(platform::Terminal& terminal, RunChecks& checks);
+  ~Keyboard();
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  // While an answer is typed, Ctrl+C, Ctrl+S and Ctrl+P are keys of the answer.
+  void set_at_prompt(bool at_prompt) { at_prompt_.store(at_prompt, std::memory_order_relaxed); }
+
+  // A waiting key, after waiting up to `timeout` for one; a request wakes the wait early.
+  std::optional<Key> wait_key(std::chrono::milliseconds timeout);
+  // A typed character that is waiting already, for the groups of waiting characters.
+  std::optional<Key> take_waiting_character();
+  void discard_waiting();
+  // The pause: returns when a key is pressed; that key is consumed.
+  void wait_for_resume();
+  // Wakes a wait_key so that the run can act on a request recorded from outside.
+  void notify();
+  // The terminal has gone (hung up): no key will come any more.
+  bool gone() const { return gone_.load(); }
+
+ private:
+  void run();
+  void handle(const KeyEvent& event);
+
+  platform::Terminal& terminal_;
+  RunChecks& checks_;
+  std::atomic<bool> at_prompt_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> gone_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Key> queue_;
+  bool paused_ = false;
+  std::thread thread_;
+};
+
+}  // namespace de103::textio

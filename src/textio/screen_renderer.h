@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/byte_stream.h"
+#include "textio/screen_model.h"
+
+namespace de103::textio {
+
+// Brings a terminal up to date from a ScreenModel, in one write per update. It speaks the
+// ANSI/xterm subset that xterm, tmux, screen and the Linux console all understand:
+//
+//   ESC [ 0 ; 37 ; 40 m    attribute 07h: light grey on black (ESC [ 0 m at the end)
+//   ESC [ 2 J              clear the screen (then every cell is drawn anew)
+//   ESC [ l ; c H          cursor to line l, column c
+//   ESC [ 1 ; h r          scroll region: the text area, lines 1 to H - 1 (ESC [ r: whole screen)
+//   ESC D                  index: at the region's last line, scroll it up by one
+//   ESC [ ? 25 l / h       hide / show the cursor
+//   ESC [ 4 SP q           underline cursor (insert off); ESC [ 2 SP q block (insert on);
+//                          ESC [ 0 SP q the terminal's default shape
+//   BEL                    the bell
+//
+// Bytes are shown through the DOS screen's glyphs as UTF-8, or as plain ASCII when the terminal
+// is not UTF-8.
+class ScreenRenderer {
+ public:
+  enum class Cursor { hidden, underline, block };
+
+  ScreenRenderer(platform::ByteOutput& out, bool utf8) : out_(out), utf8_(utf8) {}
+
+  // Takes the terminal over: attribute, scroll region, hidden cursor.
+  void begin(const ScreenModel& model);
+  void render(ScreenModel& model, Cursor cursor);
+  // Gives the terminal back: cursor at the model's cursor, visible, of its default shape;
+  // whole-screen scrolling; attributes reset.
+  void end(const ScreenModel& model);
+
+  // What end() writes, for a signal handler that must restore the terminal without the model.
+  static std::string restore_sequence();
+
+ private:
+  void move_to(int line, int column);
+  void replay_scrolls(ScreenModel& model);
+  void draw_changes(const ScreenModel& model);
+
+  platform::ByteOutput& out_;
+  bool utf8_;
+  std::string frame_;
+  std::vector<ScreenModel::Cell> shown_;
+  std::vector<bool> line_valid_;  // false where the terminal's line is unknown (after a clear)
+  Cursor cursor_ = Cursor::hidden;
+  bool shape_set_ = false;
+};
+
+}  // namespace de103::textio

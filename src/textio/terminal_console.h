@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/byte_stream.h"
+#include "textio/console.h"
+#include "textio/keyboard.h"
+#include "textio/run_checks.h"
+#include "textio/screen_model.h"
+#include "textio/screen_renderer.h"
+#include "textio/stream_console.h"
+
+namespace de103::textio {
+
+// The console on a terminal's screen: texts go into the screen model, and the terminal is
+// brought up to date before the run waits for a key and at its end.
+class TerminalConsoleOutput final : public ConsoleOutput {
+ public:
+  TerminalConsoleOutput(platform::ByteOutput& terminal, int width, int height, bool utf8);
+  ~TerminalConsoleOutput() override;
+
+  int width() const override { return model_.width(); }
+  int column() const override { return model_.cursor_column(); }
+  void write(std::string_view text) override { model_.write(text); }
+  void line_end() override { model_.line_end(); }
+  void clear() override { model_.clear(); }
+  void bell() override { model_.write("\a"); }
+  void show_answer(const LineEditor& editor) override;
+  void enter_answer(std::string_view answer) override;
+  void write_plain(std::string_view bytes) override;
+  void flush() override;
+  void show_function_line(bool on) override;
+
+  const ScreenModel& model() const { return model_; }
+
+ private:
+  ScreenModel model_;
+  ScreenRenderer renderer_;
+  bool typing_ = false;
+  bool insert_ = false;
+  // Where the answer being typed starts, and how many cells it took when last drawn.
+  int answer_line_ = 1;
+  int answer_column_ = 1;
+  std::size_t drawn_ = 0;
+};
+
+// Standard output redirected while a terminal is present: the texts go to standard output; the
+// screen is cleared and shows the answer as it is typed.
+class SplitConsoleOutput final : public ConsoleOutput {
+ public:
+  SplitConsoleOutput(StreamConsoleOutput& texts, TerminalConsoleOutput& screen)
+      : texts_(texts), screen_(screen) {}
+
+  int width() const override { return screen_.width(); }
+  int column() const override { return texts_.column(); }
+  void write(std::string_view text) override { texts_.write(text); }
+  void line_end() override { texts_.line_end(); }
+  void clear() override { screen_.clear(); }
+  void bell() override { texts_.bell(); }
+  void show_answer(const LineEditor& editor) override { screen_.show_answer(editor); }
+  void enter_answer(std::string_view answer) override {
+    texts_.enter_answer(answer);
+    screen_.enter_answer(answer);
+  }
+  void write_plain(std::string_view bytes) override { texts_.write_plain(bytes); }
+  void flush() override {
+    texts_.flush();
+    screen_.flush();
+  }
+  void show_function_line(bool on) override { screen_.show_function_line(on); }
+
+ private:
+  StreamConsoleOutput& texts_;
+  TerminalConsoleOutput& screen_;
+};
+
+// The keys of a terminal, through the keyboard handler; the run's requests are acted on at
+// every turn of the wait.
+class TerminalKeyInput final : public KeyInput {
+ public:
+  TerminalKeyInput(Keyboard& keyboard, RunChecks& checks) : keyboard_(keyboard), checks_(checks) {}
+
+  Key next_key(const CallSite& where) override;
+  void discard_waiting() override { keyboard_.discard_waiting(); }
+  void wait_any_key() override;
+  std::optional<Key> waiting_character() override { return keyboard_.take_waiting_character(); }
+  void answer_begins() override { keyboard_.set_at_prompt(true); }
+  void answer_ends() override { keyboard_.set_at_prompt(false); }
+
+ private:
+  Keyboard& keyboard_;
+  RunChecks& checks_;
+};
+
+}  // namespace de103::textio
