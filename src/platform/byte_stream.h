@@ -13,6 +13,8 @@ class ByteInput {
   virtual std::optional<unsigned char> read_byte() = 0;
   // Drops whatever has arrived but not been read yet.
   virtual void discard_waiting() {}
+  // Waits up to timeout_ms for a byte to read (or the end); false when none came in time.
+  virtual bool wait_readable(int /*timeout_ms*/) { return true; }
 };
 
 // A sink of bytes: the standard output, or a buffer in tests.

@@ -1,5 +1,6 @@
 #include "platform/standard_streams.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +24,13 @@ std::optional<unsigned char> StandardInput::read_byte() {
     position_ = 0;
   }
   return buffer_[position_++];
+}
+
+bool StandardInput::wait_readable(int timeout_ms) {
+  if (position_ < filled_ || ended_) return true;
+  pollfd watched{STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&watched, 1, timeout_ms);
+  return ready != 0;  // an error is left for the read to meet
 }
 
 void StandardInput::discard_waiting() {

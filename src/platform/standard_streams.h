@@ -11,6 +11,7 @@ class StandardInput final : public ByteInput {
  public:
   std::optional<unsigned char> read_byte() override;
   void discard_waiting() override;
+  bool wait_readable(int timeout_ms) override;
 
  private:
   unsigned char buffer_[4096];

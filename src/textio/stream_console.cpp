@@ -3,6 +3,11 @@
 #include "textio/run_error.h"
 
 namespace de103::textio {
+namespace {
+
+constexpr int CHECK_INTERVAL_MS = 100;
+
+}  // namespace
 
 void StreamConsoleOutput::write(std::string_view text) {
   for (const char c : text) {
@@ -64,7 +69,12 @@ void StreamConsoleOutput::flush() {
 
 Key StreamKeyInput::next_key(const CallSite& where) {
   for (;;) {
-    if (checks_) checks_->check();
+    if (checks_) {
+      // The run's requests are acted on while the input has nothing to give, too.
+      do {
+        checks_->check();
+      } while (!in_.wait_readable(CHECK_INTERVAL_MS));
+    }
     const std::optional<unsigned char> byte = in_.read_byte();
     if (!byte) fail_run(INPUT_PAST_END, where);
     if (terminal_ && *byte == 127) return Key{KeyAction::backspace};
