@@ -12,6 +12,8 @@
 #include "textio/keyboard.h"
 #include "textio/printer_copy.h"
 #include "textio/run_checks.h"
+#include "textio/run_error.h"
+#include "textio/stop_signals.h"
 #include "textio/stream_console.h"
 #include "textio/terminal_console.h"
 
@@ -24,13 +26,16 @@ constexpr int DEFAULT_HEIGHT = 25;
 
 // No terminal at all (a pipe, cron, CI): the dialogue runs over the standard streams alone.
 int run_without_terminal(platform::FileSystem& file_system) {
+  textio::RunChecks checks;
+  textio::StopSignals stop_signals(checks);
   platform::StandardInput input;
   platform::StandardOutput output;
   textio::StreamConsoleOutput console_output(
       output, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false);
   textio::StreamKeyInput keys(input, false);
+  keys.set_checks(&checks);
   textio::Console console(console_output, keys);
-  return conversion::run_program(console, file_system, false, nullptr);
+  return conversion::run_program(console, file_system, false, &checks);
 }
 
 // A terminal is present: its screen shows the dialogue (or, with standard output redirected,
@@ -47,6 +52,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   textio::PrinterCopyOutput* copy_for_switch = nullptr;
   textio::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
                             [&] { copy_for_switch->switch_copy(); }});
+  textio::StopSignals stop_signals(checks);
   textio::Keyboard keyboard(terminal, checks);
   keyboard_for_pause = &keyboard;
 
@@ -81,8 +87,13 @@ int main() {
   std::signal(SIGXFSZ, SIG_IGN);
 
   platform::PosixFileSystem file_system;
-  if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
-    return run_with_terminal(file_system, *terminal);
+  try {
+    if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
+      return run_with_terminal(file_system, *terminal);
+    }
+    return run_without_terminal(file_system);
+  } catch (const de103::textio::RunSignal& stop) {
+    // Everything is closed and given back by now.
+    de103::textio::StopSignals::end_process(stop.signal_number());
   }
-  return run_without_terminal(file_system);
 }

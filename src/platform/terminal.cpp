@@ -111,19 +111,22 @@ struct SavedTerminal {
 SavedTerminal saved_terminal;
 volatile std::sig_atomic_t restored = 0;
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
-void restore_terminal() {
-  if (restored) return;
+}  // namespace
+
+void restore_terminal_now() {
+  if (restored || saved_terminal.fd < 0) return;
   restored = 1;
   [[maybe_unused]] const ssize_t ignored =
       ::write(saved_terminal.fd, saved_terminal.restore, saved_terminal.restore_length);
   ::tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.settings);
 }
 
-void on_signal(int signal_number) {
-  restore_terminal();
+namespace {
+
+void on_crash(int signal_number) {
+  restore_terminal_now();
   // End as the signal says: with its default action, raised again.
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -142,11 +145,8 @@ TerminalSession::TerminalSession(int fd, std::string restore_sequence) {
   restored = 0;
 
   struct sigaction action {};
-  action.sa_handler = on_signal;
+  action.sa_handler = on_crash;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : ENDING_SIGNALS) {
-    ::sigaction(signal_number, &action, &saved_terminal.previous[signal_number]);
-  }
   action.sa_flags = SA_RESETHAND;
   for (const int signal_number : CRASH_SIGNALS) {
     ::sigaction(signal_number, &action, &saved_terminal.previous[signal_number]);
@@ -162,10 +162,8 @@ TerminalSession::TerminalSession(int fd, std::string restore_sequence) {
 
 TerminalSession::~TerminalSession() {
   if (!active_) return;
-  restore_terminal();
-  for (const int signal_number : ENDING_SIGNALS) {
-    ::sigaction(signal_number, &saved_terminal.previous[signal_number], nullptr);
-  }
+  restore_terminal_now();
+  saved_terminal.fd = -1;
   for (const int signal_number : CRASH_SIGNALS) {
     ::sigaction(signal_number, &saved_terminal.previous[signal_number], nullptr);
   }

@@ -46,9 +46,8 @@ class Terminal final : public ByteOutput {
 // Byte-at-a-time input for the length of its life: no line editing, no echo, no signals from
 // the keyboard (the program takes Ctrl+C as a key) and no flow control (Ctrl+S and Ctrl+Q are
 // typed). The settings of before, and the screen's colours, scroll region and cursor (through
-// `restore_sequence`), are put back when it ends, and also when a signal ends the process:
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT restore and then end the process as the signal says;
-// SIGSEGV, SIGABRT, SIGBUS and SIGFPE restore and re-raise.
+// `restore_sequence`), are put back when it ends, and also on a crash: SIGSEGV, SIGABRT, SIGBUS
+// and SIGFPE restore and re-raise.
 class TerminalSession {
  public:
   TerminalSession(int fd, std::string restore_sequence);
@@ -59,5 +58,8 @@ class TerminalSession {
  private:
   bool active_ = false;
 };
+
+// Gives the terminal of the active TerminalSession back at once; safe in a signal handler.
+void restore_terminal_now();
 
 }  // namespace de103::platform

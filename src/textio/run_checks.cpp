@@ -6,6 +6,7 @@ namespace de103::textio {
 
 void RunChecks::act() {
   const unsigned requests = pending_.exchange(0, std::memory_order_acquire);
+  if (requests & SIGNALLED) throw RunSignal(signal_number_.load(std::memory_order_relaxed));
   if (requests & PRINTER_COPY && actions_.printer_copy) actions_.printer_copy();
   if (requests & PAUSE && actions_.pause) actions_.pause();
   if (requests & BREAK) break_run();

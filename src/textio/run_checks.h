@@ -14,6 +14,7 @@ class RunChecks {
   static constexpr unsigned BREAK = 1;
   static constexpr unsigned PAUSE = 2;
   static constexpr unsigned PRINTER_COPY = 4;
+  static constexpr unsigned SIGNALLED = 8;
 
   // What the requests do when acted on; each is called on the run's own thread.
   struct Actions {
@@ -25,6 +26,11 @@ class RunChecks {
 
   // From any thread.
   void request(unsigned requests) { pending_.fetch_or(requests, std::memory_order_relaxed); }
+  // From a signal handler: the run ends at its next check, as the signal says.
+  void request_signal(int signal_number) {
+    signal_number_.store(signal_number, std::memory_order_relaxed);
+    request(SIGNALLED);
+  }
 
   bool pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
 
@@ -36,6 +42,8 @@ class RunChecks {
   void act();
 
   std::atomic<unsigned> pending_{0};
+  std::atomic<int> signal_number_{0};
+  static_assert(std::atomic<unsigned>::is_always_lock_free, "signal handlers set requests");
   Actions actions_;
 };
 

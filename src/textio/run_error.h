@@ -65,4 +65,15 @@ class RunBreak {};
 
 [[noreturn]] void break_run();
 
+// A signal asked the process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): RunFrame closes the open
+// files and lets it pass; the process then ends as the signal says.
+class RunSignal {
+ public:
+  explicit RunSignal(int signal_number) : signal_number_(signal_number) {}
+  int signal_number() const { return signal_number_; }
+
+ private:
+  int signal_number_;
+};
+
 }  // namespace de103::textio

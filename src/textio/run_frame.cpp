@@ -64,6 +64,13 @@ int RunFrame::execute(const std::function<void()>& body) {
     close_all();
     wait_for_key();
     exit_code = EXIT_FAILURE_REPORTED;
+  } catch (const RunSignal&) {
+    // No report and no key wait: the files are closed with what was written, and the signal
+    // goes on to end the process.
+    close_all();
+    if (console_.function_line()) console_.output().show_function_line(false);
+    console_.output().flush();
+    throw;
   } catch (const RunBreak&) {
     console_.input().discard_waiting();
     console_.output().write_plain("*Break*");
