@@ -33,6 +33,13 @@ struct OpenResult {
   Refusal refusal = Refusal::none;
 };
 
+// Tells whether two names reach the same file: a hard link, a symbolic link, another spelling.
+struct FileId {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 struct TransferResult {
   std::size_t count = 0;  // bytes moved before the refusal, if any
   Refusal refusal = Refusal::none;
@@ -64,6 +71,11 @@ class FileSystem {
   // Cuts the file to length 0 and puts the write position at its start.
   virtual Refusal truncate(FileHandle handle) = 0;
   virtual Refusal close(FileHandle handle) = 0;
+
+  // The file a path names, or an open file is; nullopt when there is none or the host cannot
+  // tell.
+  virtual std::optional<FileId> identity(std::string_view path) = 0;
+  virtual std::optional<FileId> identity(FileHandle handle) = 0;
 };
 
 }  // namespace de103::platform

@@ -140,4 +140,20 @@ Refusal PosixFileSystem::close(FileHandle handle) {
   return Refusal::none;
 }
 
+std::optional<FileId> PosixFileSystem::identity(std::string_view path) {
+  const HostLocation location = locate(path);
+  struct stat status;
+  if (location.refusal != Refusal::none || !location.exists ||
+      ::stat(location.host_path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return FileId{status.st_dev, status.st_ino};
+}
+
+std::optional<FileId> PosixFileSystem::identity(FileHandle handle) {
+  struct stat status;
+  if (::fstat(handle, &status) != 0) return std::nullopt;
+  return FileId{status.st_dev, status.st_ino};
+}
+
 }  // namespace de103::platform

@@ -10,6 +10,13 @@ bool ChannelTable::holds_path(std::string_view path, int channel, bool writing_o
   return false;
 }
 
+bool ChannelTable::holds_file(const platform::FileId& file, int channel) const {
+  for (const auto& [number, entry] : entries_) {
+    if (number != channel && entry.file == file) return true;
+  }
+  return false;
+}
+
 std::vector<OpenChannel*> ChannelTable::owners() const {
   std::vector<OpenChannel*> owners;
   owners.reserve(entries_.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include "textio/call_site.h"
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ struct ChannelEntry {
   std::string path;  // the normalised path, compared byte for byte
   platform::FileHandle handle = -1;
   OpenChannel* owner = nullptr;
+  std::optional<platform::FileId> file;  // the file itself, whatever name reached it
 };
 
 // The open files by channel number.
@@ -39,6 +41,8 @@ class ChannelTable {
   // Whether a channel other than `channel` holds `path`; with `writing_only`, only an entry open
   // for writing counts.
   bool holds_path(std::string_view path, int channel, bool writing_only) const;
+  // Whether a channel other than `channel` holds this file, under whatever name.
+  bool holds_file(const platform::FileId& file, int channel) const;
 
   void enter(int channel, ChannelEntry entry) { entries_[channel] = std::move(entry); }
   void remove(int channel) { entries_.erase(channel); }

@@ -67,6 +67,12 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
   if (channels_.in_use(REPORT_CHANNEL) || channels_.holds_path(path, REPORT_CHANNEL, false)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
+  // The same file reached by another name (a link, another spelling) is as open as by its own:
+  // the report must never cut the file it is made from.
+  if (const std::optional<platform::FileId> file = file_system_.identity(path);
+      file && channels_.holds_file(*file, REPORT_CHANNEL)) {
+    fail_run(FILE_ALREADY_OPEN, where);
+  }
   if (!block_) {
     block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE]);
     if (!block_) fail_run(OUT_OF_MEMORY, where);
@@ -80,7 +86,8 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
   }
   if (opened.refusal != Refusal::none) fail_run(create_failure(opened.refusal), where);
 
-  channels_.enter(REPORT_CHANNEL, {ChannelMode::writing, path, opened.handle, this});
+  channels_.enter(REPORT_CHANNEL, {ChannelMode::writing, path, opened.handle, this,
+                                   file_system_.identity(opened.handle)});
   open_ = true;
   handle_ = opened.handle;
   column_ = 0;

@@ -68,7 +68,8 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   const platform::OpenResult opened = file_system_.open_read(path);
   if (opened.refusal != Refusal::none) fail_run(open_failure(opened.refusal), where);
 
-  channels_.enter(INPUT_CHANNEL, {ChannelMode::reading, path, opened.handle, this});
+  channels_.enter(INPUT_CHANNEL, {ChannelMode::reading, path, opened.handle, this,
+                                  file_system_.identity(opened.handle)});
   open_ = true;
   handle_ = opened.handle;
   valid_ = 0;

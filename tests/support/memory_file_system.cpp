@@ -13,7 +13,8 @@ std::optional<std::string> MemoryFileSystem::current_directory() {
 
 platform::OpenResult MemoryFileSystem::open(std::string_view path, const char* what) {
   log.push_back(std::string(what) + " " + std::string(path));
-  const std::string key(path);
+  std::string key(path);
+  if (auto link = links.find(key); link != links.end()) key = link->second;
   if (auto refusal = open_refusals.find(key); refusal != open_refusals.end()) {
     return {-1, refusal->second};
   }
@@ -82,6 +83,19 @@ Refusal MemoryFileSystem::close(platform::FileHandle handle) {
   log.push_back("close");
   handles_.erase(handle);
   return close_refusal;
+}
+
+std::optional<platform::FileId> MemoryFileSystem::identity(std::string_view path) {
+  std::string key(path);
+  if (auto link = links.find(key); link != links.end()) key = link->second;
+  if (files.count(key) == 0) return std::nullopt;
+  return platform::FileId{0, std::hash<std::string>{}(key)};
+}
+
+std::optional<platform::FileId> MemoryFileSystem::identity(platform::FileHandle handle) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) return std::nullopt;
+  return identity(open->second.path);
 }
 
 }  // namespace de103::testing

@@ -45,6 +45,12 @@ class MemoryFileSystem final : public platform::FileSystem {
   platform::Refusal truncate(platform::FileHandle handle) override;
   platform::Refusal close(platform::FileHandle handle) override;
 
+  std::optional<platform::FileId> identity(std::string_view path) override;
+  std::optional<platform::FileId> identity(platform::FileHandle handle) override;
+
+  // Second names of a file, as a hard link gives them: path -> the path of the file it reaches.
+  std::map<std::string, std::string> links;
+
   std::size_t open_count() const { return handles_.size(); }
 
  private:

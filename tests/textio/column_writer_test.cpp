@@ -341,7 +341,7 @@ TEST_F(ColumnWriterTest, CreateWhileChannelTwoIsInUseFailsWith55) {
 TEST_F(ColumnWriterTest, CreateOfAPathOpenOnAnotherChannelFailsWith55) {
   for (const ChannelMode mode : {ChannelMode::reading, ChannelMode::writing}) {
     ChannelTable table;
-    table.enter(5, ChannelEntry{mode, std::string(REPORT_PATH), 99, nullptr});
+    table.enter(5, ChannelEntry{mode, std::string(REPORT_PATH), 99, nullptr, std::nullopt});
     ColumnWriter other(fs, table);
     EXPECT_EQ(failure_number([&] { other.create("ZK.TXT"); }), FILE_ALREADY_OPEN);
   }
@@ -524,6 +524,21 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
     EXPECT_EQ(fs.open_count(), 0u);
   }
+}
+
+TEST(ColumnWriterCreate, RefusesTheFileTheReaderHoldsUnderAnotherName) {
+  MemoryFileSystem fs;
+  ChannelTable channels;
+  SequentialReader reader(fs, channels);
+  ColumnWriter writer(fs, channels);
+  fs.files["C:\\ZK"] = "title\r\nName\r\nA\r\n";
+  fs.links["C:\\ZK.TXT"] = "C:\\ZK";  // a second name of the same file
+  reader.open("ZK");
+
+  EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), FILE_ALREADY_OPEN);
+  EXPECT_FALSE(writer.is_open());
+  EXPECT_EQ(fs.files["C:\\ZK"], "title\r\nName\r\nA\r\n");
+  for (const std::string& step : fs.log) EXPECT_NE(step, "truncate");
 }
 
 }  // namespace
