@@ -3,7 +3,6 @@
 namespace de103::textio {
 namespace {
 
-constexpr unsigned char CTRL_C = 3;
 constexpr unsigned char CTRL_P = 16;
 constexpr unsigned char CTRL_S = 19;
 
