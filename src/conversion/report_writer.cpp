@@ -1,5 +1,7 @@
 #include "conversion/report_writer.h"
 
+#include <cstring>
+
 #include "conversion/name_column.h"
 
 namespace de103::conversion {
@@ -28,8 +30,12 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
       writer_.tab_to(stop);
       if (blank) break;
       if (column == 0 && name_column) {
-        clean_name(field(0), cleaned_name_);
-        write_name_cell(writer_, cleaned_name_);
+        std::string_view name = field(0);
+        if (needs_cleaning(name)) {
+          clean_name(name, cleaned_name_);
+          name = cleaned_name_;
+        }
+        write_name_cell(writer_, name);
       } else {
         const std::string_view value = field(column);
         writer_.write_text(value.empty() ? EMPTY_FIELD_MARK : value);
@@ -58,20 +64,28 @@ void ReportWriter::write_header_row(const Layout& layout) {
 }
 
 bool ReportWriter::read_record(int column_count) {
-  record_.clear();
-  field_ends_.clear();
+  field_ends_.resize(column_count);
+  std::size_t size = 0;
   for (int column = 0; column < column_count; ++column) {
     const std::string_view value = reader_.read_field();
     if (column == 0 && value.empty()) return false;
-    record_ += value;
-    field_ends_.push_back(record_.size());
+    if (record_.size() - size < value.size()) record_.resize(2 * (size + value.size()));
+    // Fields are mostly short: copied without a library call up to 16 bytes.
+    char* out = record_.data() + size;
+    if (value.size() <= 16 && record_.size() - size >= 16) {
+      for (std::size_t i = 0; i < value.size(); ++i) out[i] = value[i];
+    } else {
+      std::memcpy(out, value.data(), value.size());
+    }
+    size += value.size();
+    field_ends_[column] = size;
   }
   return true;
 }
 
 std::string_view ReportWriter::field(int index) const {
   const std::size_t begin = index == 0 ? 0 : field_ends_[index - 1];
-  return std::string_view(record_).substr(begin, field_ends_[index] - begin);
+  return std::string_view(record_.data() + begin, field_ends_[index] - begin);
 }
 
 }  // namespace de103::conversion
