@@ -1,10 +1,40 @@
 #include "conversion/report_writer.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "conversion/name_column.h"
 
 namespace de103::conversion {
+namespace {
+
+// Fields are mostly short: up to 16 bytes they are copied as two overlapping words, without a
+// library call.
+void copy_bytes(std::string_view text, char* out) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n > 16) {
+    std::memcpy(out, p, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else if (n > 0) {
+    out[0] = p[0];
+    out[n / 2] = p[n / 2];
+    out[n - 1] = p[n - 1];
+  }
+}
+
+}  // namespace
 
 void ReportWriter::write_report(const FileNames& names, Layout& layout) {
   reader_.open(names.input_name);
@@ -70,13 +100,7 @@ bool ReportWriter::read_record(int column_count) {
     const std::string_view value = reader_.read_field();
     if (column == 0 && value.empty()) return false;
     if (record_.size() - size < value.size()) record_.resize(2 * (size + value.size()));
-    // Fields are mostly short: copied without a library call up to 16 bytes.
-    char* out = record_.data() + size;
-    if (value.size() <= 16 && record_.size() - size >= 16) {
-      for (std::size_t i = 0; i < value.size(); ++i) out[i] = value[i];
-    } else {
-      std::memcpy(out, value.data(), value.size());
-    }
+    copy_bytes(value, record_.data() + size);
     size += value.size();
     field_ends_[column] = size;
   }
