@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "conversion/file_names.h"
 #include "conversion/layout_scan.h"
@@ -31,8 +32,9 @@ class ReportWriter {
 
   textio::SequentialReader& reader_;
   textio::ColumnWriter& writer_;
-  // The current record's fields, end to end, and where each one ends.
-  std::string record_;
+  // The current record's fields, end to end, and where each one ends; both grow to the
+  // largest record and are then reused.
+  std::vector<char> record_;
   std::vector<std::size_t> field_ends_;
   std::string cleaned_name_;
 };

@@ -17,23 +17,35 @@ using platform::Refusal;
 // The failures that the disk hardware reports, alike for create, block writes and close.
 int hardware_failure(Refusal refusal) {
   switch (refusal) {
-    case Refusal::write_protected: return PERMISSION_DENIED;
-    case Refusal::not_ready: return DISK_NOT_READY;
-    case Refusal::unknown_media: return DISK_MEDIA_ERROR;
-    case Refusal::write_fault: return DEVICE_FAULT;
-    case Refusal::no_such_device: return DEVICE_UNAVAILABLE;
-    case Refusal::hardware: return DEVICE_IO_ERROR;
-    case Refusal::disk_full: return DISK_FULL;
-    default: return 0;
+    case Refusal::write_protected:
+      return PERMISSION_DENIED;
+    case Refusal::not_ready:
+      return DISK_NOT_READY;
+    case Refusal::unknown_media:
+      return DISK_MEDIA_ERROR;
+    case Refusal::write_fault:
+      return DEVICE_FAULT;
+    case Refusal::no_such_device:
+      return DEVICE_UNAVAILABLE;
+    case Refusal::hardware:
+      return DEVICE_IO_ERROR;
+    case Refusal::disk_full:
+      return DISK_FULL;
+    default:
+      return 0;
   }
 }
 
 int create_failure(Refusal refusal) {
   switch (refusal) {
-    case Refusal::path_not_found: return PATH_NOT_FOUND;
-    case Refusal::sharing_violation: return PERMISSION_DENIED;
-    case Refusal::access_denied: return PATH_FILE_ACCESS_ERROR;
-    case Refusal::file_not_found: return FILE_NOT_FOUND;
+    case Refusal::path_not_found:
+      return PATH_NOT_FOUND;
+    case Refusal::sharing_violation:
+      return PERMISSION_DENIED;
+    case Refusal::access_denied:
+      return PATH_FILE_ACCESS_ERROR;
+    case Refusal::file_not_found:
+      return FILE_NOT_FOUND;
     default:
       if (const int number = hardware_failure(refusal)) return number;
       return TOO_MANY_FILES;  // no free handle, no room for an entry, and any other refusal
@@ -95,35 +107,20 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
   truncate_pending_ = true;
 }
 
-void ColumnWriter::require_open(const CallSite& where) const {
-  if (checks_) checks_->check();
+void ColumnWriter::write_text_slowly(std::string_view text, const CallSite& where) {
   if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
-}
-
-void ColumnWriter::write_text(std::string_view text, const CallSite& where) {
-  require_open(where);
   append(text, where);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20) {
-      ++column_;  // wraps from 255 to 0 without a line end
-    } else if (byte == '\r') {
-      column_ = 0;
-    }
-  }
+  column_ = column_after(column_, text);  // wraps from 255 to 0 without a line end
 }
 
-void ColumnWriter::end_line(const CallSite& where) {
-  require_open(where);
+void ColumnWriter::end_line_slowly(const CallSite& where) {
+  if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
   append("\r\n", where);
   column_ = 0;
 }
 
-void ColumnWriter::tab_to(int n, const CallSite& where) {
-  require_open(where);
-  int target = std::max(n, 0);
-  if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
-  const auto stop = static_cast<std::uint8_t>(std::max(target - 1, 0));
+void ColumnWriter::tab_to_slowly(std::uint8_t stop, const CallSite& where) {
+  if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
   if (stop < column_) {
     append("\r\n", where);
     column_ = 0;
@@ -166,8 +163,7 @@ void ColumnWriter::hand_over(const CallSite& where) {
   }
 }
 
-void ColumnWriter::put_to_file(const char* data, std::size_t size,
-                               const CallSite& where) {
+void ColumnWriter::put_to_file(const char* data, std::size_t size, const CallSite& where) {
   const platform::TransferResult put = file_system_.write(handle_, data, size);
   if (put.count == size && put.refusal == Refusal::none) return;
   if (put.refusal == Refusal::none || put.refusal == Refusal::disk_full) {

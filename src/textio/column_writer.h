@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
-#include "textio/call_site.h"
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "textio/block_size.h"
+#include "textio/call_site.h"
 #include "textio/channel_table.h"
 #include "textio/run_checks.h"
 
@@ -26,14 +28,57 @@ class ColumnWriter final : public OpenChannel {
   ColumnWriter(const ColumnWriter&) = delete;
   ColumnWriter& operator=(const ColumnWriter&) = delete;
 
-  void create(std::string_view name,
-              const CallSite& where = CallSite::current());
-  void write_text(std::string_view text,
-                  const CallSite& where = CallSite::current());
-  void end_line(const CallSite& where = CallSite::current());
+  void create(std::string_view name, const CallSite& where = CallSite::current());
+  // The three writing operations append straight to the block when their bytes fit in it (no
+  // hand-over can then fall inside them); the rest is left to the general path.
+  void write_text(std::string_view text, const CallSite& where = CallSite::current()) {
+    check_run();
+    if (open_ && text.size() <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      put_in_block(text);
+      column_ = column_after(column_, text);
+      return;
+    }
+    write_text_slowly(text, where);
+  }
+  void end_line(const CallSite& where = CallSite::current()) {
+    check_run();
+    if (open_ && 2 <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      block_[block_fill_] = '\r';
+      block_[block_fill_ + 1] = '\n';
+      block_fill_ += 2;
+      column_ = 0;
+      return;
+    }
+    end_line_slowly(where);
+  }
   // n is the 1-based column to reach; a negative n aims at column 1, one above 255 at its
   // remainder modulo 255.
-  void tab_to(int n, const CallSite& where = CallSite::current());
+  void tab_to(int n, const CallSite& where = CallSite::current()) {
+    check_run();
+    int target = n < 0 ? 0 : n;
+    if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
+    const auto stop = static_cast<std::uint8_t>(target > 0 ? target - 1 : 0);
+    const bool new_line = stop < column_;
+    const std::size_t blanks = new_line ? stop : stop - column_;
+    // The blanks go in whole stretches of 16, which may run past them (not past the block).
+    if (open_ && FILE_LINE_WIDTH + 2 + 16 <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      char* out = block_.get() + block_fill_;
+      if (new_line) {
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2;
+      }
+      static constexpr char SIXTEEN_BLANKS[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+      for (std::size_t done = 0; done < blanks; done += 16) {
+        std::memcpy(out + done, SIXTEEN_BLANKS, 16);
+      }
+      block_fill_ += blanks + (new_line ? 2 : 0);
+      column_ = stop;
+      return;
+    }
+    tab_to_slowly(stop, where);
+  }
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
 
@@ -43,7 +88,75 @@ class ColumnWriter final : public OpenChannel {
   std::uint8_t column() const { return column_; }
 
  private:
-  void require_open(const CallSite& where) const;
+  // The counter after a text: printable bytes add 1 each (modulo 256), a CR sets it to 0. Most
+  // texts hold no control byte at all, which eight bytes at a time tell.
+  static std::uint8_t column_after(std::uint8_t column, std::string_view text) {
+    if (!has_control_byte(text)) return static_cast<std::uint8_t>(column + text.size());
+    const std::size_t carriage_return = text.rfind('\r');
+    if (carriage_return != std::string_view::npos) {
+      column = 0;
+      text.remove_prefix(carriage_return + 1);
+    }
+    for (const char c : text) column += static_cast<unsigned char>(c) >= 0x20;
+    return column;
+  }
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  static bool has_control_byte(std::string_view text) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    // Non-zero exactly when a byte of the word is below 20h.
+    const auto below_blank = [](std::uint64_t w) { return (w - 0x20 * ONES) & ~w & 0x80 * ONES; };
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (below_blank(load8(p + i))) return true;
+      }
+      return below_blank(load8(p + n - 8)) != 0;
+    }
+    if (n >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      return below_blank(head | std::uint64_t{tail} << 32) != 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(p[i]) < 0x20) return true;
+    }
+    return false;
+  }
+  // Copies a text into the block, which has room for it; short texts without a library call.
+  void put_in_block(std::string_view text) {
+    char* out = block_.get() + block_fill_;
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n > 16) {
+      std::memcpy(out, p, n);
+    } else if (n >= 8) {
+      const std::uint64_t head = load8(p), tail = load8(p + n - 8);
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + n - 4, &tail, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
+    }
+    block_fill_ += n;
+  }
+  void check_run() const {
+    if (checks_) checks_->check();
+  }
+  // The operations when their bytes do not fit in the block, the run already checked.
+  void write_text_slowly(std::string_view text, const CallSite& where);
+  void end_line_slowly(const CallSite& where);
+  void tab_to_slowly(std::uint8_t stop, const CallSite& where);
   void append(std::string_view bytes, const CallSite& where);
   void hand_over(const CallSite& where);
   void put_to_file(const char* data, std::size_t size, const CallSite& where);

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace de103::textio {
 
@@ -112,6 +118,106 @@ Gathered gather_field(Source& source, Sink& sink) {
         if (!sink.put(static_cast<char>(b))) return Gathered::too_long;
     }
   }
+}
+
+// Bytes behind the valid bytes of a block given to gather_field_in_block: the first holds
+// FIELD_SCAN_SENTINEL, and the scan may read (never use) the others.
+inline constexpr std::size_t FIELD_SCAN_PADDING = 64;
+// An LF: a byte that ends every scan and sends the field to gather_field.
+inline constexpr char FIELD_SCAN_SENTINEL = '\n';
+
+// Where the bytes that can end an unquoted field or must not be gathered as they stand (comma,
+// CR, LF, NUL) lie in one 64-byte stretch of a block: bit i for the byte at `base` + i. It is
+// kept from field to field, so that finding the end of the next field costs a shift and a bit
+// scan, not a wait for the bytes behind the last one.
+struct FieldStops {
+  static constexpr std::size_t STRETCH = 64;
+  // So far below every position that each one is taken for a stretch not yet looked at.
+  static constexpr std::size_t NONE = std::size_t{0} - STRETCH;
+  std::size_t base = NONE;
+  std::uint64_t bits = 0;
+
+  // For the 64 bytes from `block` + `at` (a multiple of STRETCH).
+  void find(const char* block, std::size_t at) {
+    base = at;
+    const char* p = block + at;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
+                       _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, nul)));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops)))
+              << (16 * i);
+    }
+#else
+    bits = 0;
+    for (std::size_t i = 0; i < STRETCH; ++i) {
+      const char c = p[i];
+      if (c == ',' || c == '\r' || c == '\n' || c == '\0') bits |= std::uint64_t{1} << i;
+    }
+#endif
+  }
+
+  // The first stop at or behind `at`; the caller guarantees one (the sentinel).
+  std::size_t next(const char* block, std::size_t at) {
+    if (at - base >= STRETCH) find(block, at & ~(STRETCH - 1));
+    std::uint64_t ahead = bits >> (at - base);
+    if (ahead) return at + static_cast<std::size_t>(__builtin_ctzll(ahead));
+    for (;;) {
+      find(block, base + STRETCH);
+      if (bits) return base + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+  }
+};
+
+// The next field taken whole from the bytes [position, valid) of a block, exactly as
+// gather_field would gather it, without copying: the gathered bytes stand in the block
+// unchanged. That is so for the common field, whose end (and, after a CR, the byte that
+// decides the line end) lies inside the block and which holds no byte that gathering drops
+// (NUL, LF, a CR behind an LF). For any other field it returns false and consumes nothing, and
+// gather_field must read it from the same position.
+//
+// block[valid] must hold FIELD_SCAN_SENTINEL, with FIELD_SCAN_PADDING readable bytes from there;
+// `stops` belongs to the block and is reset to FieldStops{} when the block is filled anew.
+struct BlockField {
+  std::string_view gathered;
+  std::size_t next = 0;  // where the following read begins
+};
+
+inline bool gather_field_in_block(const char* block, std::size_t position, std::size_t valid,
+                                  FieldStops& stops, BlockField& field) {
+  const char* const end = block + valid;
+  const char* p = block + position;
+  while (*p == ' ') ++p;  // the sentinel stops this too
+  const char* stop;
+  const char* after;  // the comma or CR that ends the field, or the byte in front of the next
+  if (*p != '"') {
+    stop = block + stops.next(block, static_cast<std::size_t>(p - block));
+    // An LF or NUL, the sentinel at the block's end included, needs the byte rules.
+    if (static_cast<unsigned char>(*stop) <= '\n') return false;
+    after = stop;
+  } else {
+    stop = static_cast<const char*>(std::memchr(p + 1, '"', end - p - 1));
+    if (!stop || std::memchr(p + 1, '\0', stop - p - 1)) return false;
+    after = stop + 1;
+    while (*after == ' ') ++after;
+    if (after == end) return false;
+    if (*after != ',' && *after != '\r') --after;  // any other byte starts the next field
+  }
+  if (static_cast<std::size_t>(stop - p) >= GATHER_LIMIT) return false;
+  if (*after == '\r') {
+    if (after + 1 == end) return false;  // whether an LF follows is for the next block to say
+    if (after[1] == '\n') ++after;
+  }
+  field.gathered = std::string_view(p, stop - p);
+  field.next = static_cast<std::size_t>(after + 1 - block);
+  return true;
 }
 
 // The value of a gathered field: leading blanks, TABs and LFs passed over; then either the bytes

@@ -14,29 +14,44 @@ using platform::Refusal;
 
 int open_failure(Refusal refusal) {
   switch (refusal) {
-    case Refusal::path_not_found: return PATH_NOT_FOUND;
-    case Refusal::no_free_handle: return TOO_MANY_FILES;
+    case Refusal::path_not_found:
+      return PATH_NOT_FOUND;
+    case Refusal::no_free_handle:
+      return TOO_MANY_FILES;
     case Refusal::sharing_violation:
-    case Refusal::write_protected: return PERMISSION_DENIED;
-    case Refusal::access_denied: return PATH_FILE_ACCESS_ERROR;
-    case Refusal::not_ready: return DISK_NOT_READY;
-    case Refusal::unknown_media: return DISK_MEDIA_ERROR;
-    case Refusal::no_such_device: return DEVICE_UNAVAILABLE;
+    case Refusal::write_protected:
+      return PERMISSION_DENIED;
+    case Refusal::access_denied:
+      return PATH_FILE_ACCESS_ERROR;
+    case Refusal::not_ready:
+      return DISK_NOT_READY;
+    case Refusal::unknown_media:
+      return DISK_MEDIA_ERROR;
+    case Refusal::no_such_device:
+      return DEVICE_UNAVAILABLE;
     case Refusal::hardware:
-    case Refusal::write_fault: return DEVICE_IO_ERROR;
-    default: return FILE_NOT_FOUND;
+    case Refusal::write_fault:
+      return DEVICE_IO_ERROR;
+    default:
+      return FILE_NOT_FOUND;
   }
 }
 
 int read_failure(Refusal refusal) {
   switch (refusal) {
-    case Refusal::sharing_violation: return PERMISSION_DENIED;
-    case Refusal::not_ready: return DISK_NOT_READY;
-    case Refusal::unknown_media: return DISK_MEDIA_ERROR;
-    case Refusal::no_such_device: return DEVICE_UNAVAILABLE;
+    case Refusal::sharing_violation:
+      return PERMISSION_DENIED;
+    case Refusal::not_ready:
+      return DISK_NOT_READY;
+    case Refusal::unknown_media:
+      return DISK_MEDIA_ERROR;
+    case Refusal::no_such_device:
+      return DEVICE_UNAVAILABLE;
     case Refusal::hardware:
-    case Refusal::write_fault: return DEVICE_IO_ERROR;
-    default: return PATH_FILE_ACCESS_ERROR;
+    case Refusal::write_fault:
+      return DEVICE_IO_ERROR;
+    default:
+      return PATH_FILE_ACCESS_ERROR;
   }
 }
 
@@ -58,7 +73,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
   if (!block_) {
-    block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE]);
+    block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE + FIELD_SCAN_PADDING]());
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT]);
     if (!block_ || !gathered_) {
       block_.reset();
@@ -74,6 +89,8 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   handle_ = opened.handle;
   valid_ = 0;
   position_ = 0;
+  block_[0] = FIELD_SCAN_SENTINEL;
+  stops_ = FieldStops{};
   data_remains_ = true;
   end_of_text_in_block_ = false;
 }
@@ -88,9 +105,13 @@ int SequentialReader::next_block_byte() {
   if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
   const void* end_of_text = std::memchr(block_.get(), END_OF_TEXT, got.count);
-  valid_ = end_of_text ? static_cast<std::size_t>(static_cast<const char*>(end_of_text) - block_.get())
-                       : got.count;
+  valid_ = end_of_text
+               ? static_cast<std::size_t>(static_cast<const char*>(end_of_text) - block_.get())
+               : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
+  // The fast field scan stops here at the latest; the byte it covers is never delivered.
+  block_[valid_] = FIELD_SCAN_SENTINEL;
+  stops_ = FieldStops{};
   position_ = 0;
   if (valid_ == 0) {
     data_remains_ = false;
@@ -100,16 +121,19 @@ int SequentialReader::next_block_byte() {
 }
 
 void SequentialReader::require_open(const CallSite& where) const {
-  if (checks_) checks_->check();
+  check_run();
   if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
 }
 
 std::string_view SequentialReader::finish(Gathered result, std::string_view text,
                                           const CallSite& where) {
   switch (result) {
-    case Gathered::nothing: fail_run(INPUT_PAST_END, where);
-    case Gathered::too_long: fail_run(ILLEGAL_FUNCTION_CALL, where);
-    case Gathered::complete: break;
+    case Gathered::nothing:
+      fail_run(INPUT_PAST_END, where);
+    case Gathered::too_long:
+      fail_run(ILLEGAL_FUNCTION_CALL, where);
+    case Gathered::complete:
+      break;
   }
   return text;
 }
@@ -122,8 +146,8 @@ std::string_view SequentialReader::read_line(const CallSite& where) {
   return finish(result, std::string_view(line.data, line.size), where);
 }
 
-std::string_view SequentialReader::read_field(const CallSite& where) {
-  require_open(where);
+std::string_view SequentialReader::read_gathered_field(const CallSite& where) {
+  if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
   where_ = &where;
   Gathering field{gathered_.get()};
   const Gathered result = gather_field(*this, field);

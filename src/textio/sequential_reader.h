@@ -1,14 +1,14 @@
 #pragma once
 
 #include <memory>
-#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "textio/call_site.h"
 #include "textio/channel_table.h"
-#include "textio/run_checks.h"
 #include "textio/field_rules.h"
+#include "textio/run_checks.h"
 
 namespace de103::textio {
 
@@ -27,7 +27,16 @@ class SequentialReader final : public OpenChannel {
 
   void open(std::string_view name, const CallSite& where = CallSite::current());
   std::string_view read_line(const CallSite& where = CallSite::current());
-  std::string_view read_field(const CallSite& where = CallSite::current());
+  std::string_view read_field(const CallSite& where = CallSite::current()) {
+    check_run();
+    // Most fields stand whole in the block and are returned from there, uncopied.
+    if (BlockField field;
+        open_ && gather_field_in_block(block_.get(), position_, valid_, stops_, field)) {
+      position_ = field.next;
+      return field_value(field.gathered);
+    }
+    return read_gathered_field(where);
+  }
   bool at_end(const CallSite& where = CallSite::current());
   // Closing a reader that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
@@ -56,7 +65,12 @@ class SequentialReader final : public OpenChannel {
   };
 
   int next_block_byte();
+  void check_run() const {
+    if (checks_) checks_->check();
+  }
   void require_open(const CallSite& where) const;
+  // read_field for a field that the byte rules must gather, the run already checked.
+  std::string_view read_gathered_field(const CallSite& where);
   std::string_view finish(Gathered result, std::string_view text, const CallSite& where);
 
   platform::FileSystem& file_system_;
@@ -64,9 +78,10 @@ class SequentialReader final : public OpenChannel {
   RunChecks* checks_ = nullptr;
   bool open_ = false;
   platform::FileHandle handle_ = -1;
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[]> block_;  // FIELD_SCAN_PADDING bytes longer, see next_block_byte
   std::unique_ptr<char[]> gathered_;
   std::size_t valid_ = 0;
+  FieldStops stops_;
   std::size_t position_ = 0;
   bool data_remains_ = false;
   bool end_of_text_in_block_ = false;

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Times de103 against the I/O floor and the tools a user would pick instead, on generated fund
+# files, and checks that every report is byte for byte the one the unoptimised program wrote.
+#
+#   bench/run.sh                 the full run: 20 MB, 200 MB, 1 GB, a wide and a narrow file
+#   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI)
+#   bench/run.sh --record BIN    writes bench/checksums.txt from the reports of BIN
+#
+# Options: --reps N (rounds per file, default 5), --no-peers, --peers-all (the peers on the
+# 1 GB file too: Miller then needs about 15 GB of memory), --dir DIR (where the files go,
+# default /tmp/de103-bench), --keep (leave the reports there).
+#
+# The floor is the same I/O with no work: two plain reads of the input and one plain write of
+# de103's own report. Each round runs every command once, in turn, so that a change of the
+# machine's pace touches all of them alike; the table shows medians.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/tools/dependencies.sh"
+
+mode=full reps=5 peers=some dir=/tmp/de103-bench keep=0 record=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --smoke) mode=smoke ;;
+    --reps) reps=$2; shift ;;
+    --no-peers) peers=none ;;
+    --peers-all) peers=all ;;
+    --dir) dir=$2; shift ;;
+    --keep) keep=1 ;;
+    --record) record=$(realpath "$2"); shift ;;
+    *) echo "bench/run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+# name seed megabytes columns: each file is made again only when these change.
+if [ $mode = smoke ]; then
+  files=("SMOKE.CSV 11 0.2 12" "SMOKEW.CSV 12 0.1 60" "SMOKEN.CSV 13 0.1 3")
+  reps=1
+  [ $peers = some ] && peers=installed
+  dir=$dir-smoke
+else
+  files=("F20M.CSV 1 20 12" "F200M.CSV 2 200 12" "F1G.CSV 3 1000 12" "WIDE.CSV 4 100 60"
+    "NARROW.CSV 5 100 3")
+fi
+# Files above this size get the peers only with --peers-all; above the second, one round.
+PEER_LIMIT_MB=250
+PEER_ONE_ROUND_MB=50
+
+build=$root/build-bench
+mkdir -p "$build" "$dir"
+if [ -n "$record" ]; then
+  de103=$record
+else
+  install_missing "${BUILD_PACKAGES[@]}"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDE103_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target de103 >/dev/null
+  de103=$build/src/de103
+fi
+generator=$build/make_fund_file
+generator_sources=("$root/bench/make_fund_file.cpp" "$root/bench/fund_file.h")
+if [ ! -x "$generator" ] || [ "${generator_sources[0]}" -nt "$generator" ] ||
+  [ "${generator_sources[1]}" -nt "$generator" ]; then
+  "${CXX:-g++}" -std=c++20 -O2 -o "$generator" "$root/bench/make_fund_file.cpp"
+fi
+
+notes=()
+want_column=0 want_mlr=0
+if [ $peers != none ]; then
+  if [ $peers != installed ]; then
+    command -v column >/dev/null || install_missing bsdextrautils || true
+    command -v mlr >/dev/null || install_missing miller || true
+  fi
+  if command -v column >/dev/null; then want_column=1; else notes+=("column: not installed, left out"); fi
+  if command -v mlr >/dev/null; then want_mlr=1; else notes+=("mlr: not installed, left out"); fi
+fi
+TITLE_PREFIX="PRICES AT"
+
+checksums=$root/bench/checksums.txt
+expected_checksum() {  # name seed megabytes columns
+  awk -v key="$1 $2 $3 $4" '$2" "$3" "$4" "$5 == key { print $1 }' "$checksums" 2>/dev/null
+}
+
+runs=$dir/runs.tsv
+: >"$runs"
+: >"$runs.sizes"
+: >"$dir/failures"
+cd "$dir"
+
+# Runs one command with its standard input and output redirected; appends "file tool seconds
+# kilobytes" to the runs.
+measure() {  # file tool input output command...
+  local file=$1 tool=$2 input=$3 output=$4
+  shift 4
+  local start=$EPOCHREALTIME
+  if ! /usr/bin/time -f %M -o "$dir/rss" "$@" <"$input" >"$output"; then
+    echo "$file: $tool failed" >>"$dir/failures"
+    return 0
+  fi
+  local end=$EPOCHREALTIME
+  echo "$file $tool $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')" \
+    "$(tail -n 1 "$dir/rss")" >>"$runs"
+}
+
+failed=0
+new_checksums=()
+for spec in "${files[@]}"; do
+  read -r name seed megabytes columns <<<"$spec"
+  report=${name%.CSV}.TXT
+  stamp="$seed $megabytes $columns $(cat "${generator_sources[@]}" | sha256sum | cut -c1-16)"
+  if [ ! -f "$name" ] || [ "$(cat "$name.stamp" 2>/dev/null)" != "$stamp" ]; then
+    "$generator" "$seed" "$megabytes" "$columns" "$name"
+    echo "$stamp" >"$name.stamp"
+  fi
+  size_mb=$(stat -c %s "$name" | awk '{ printf "%.1f", $1 / 1e6 }')
+
+  # Warm-up: the page cache holds the input, and the report is there for the floor and the check.
+  cat "$name" >/dev/null
+  printf '%s\r\r' "$name" >answer
+  "$de103" <answer >log || { echo "de103 failed on $name:" >&2; cat "$dir/log" >&2; exit 1; }
+  sum=$(sha256sum "$report" | cut -d' ' -f1)
+  if [ -n "$record" ]; then
+    new_checksums+=("$sum $name $seed $megabytes $columns")
+    continue
+  fi
+  want=$(expected_checksum "$name" "$seed" "$megabytes" "$columns")
+  if [ -z "$want" ]; then
+    notes+=("$name: no kept checksum for this file (bench/run.sh --record BIN keeps them)")
+  elif [ "$sum" != "$want" ]; then
+    notes+=("$name: REPORT DIFFERS from the unoptimised program's ($sum)")
+    failed=1
+  fi
+
+  peer_rounds=$reps
+  if [ $peers = none ]; then
+    peer_rounds=0
+  elif awk -v s="$size_mb" -v l=$PEER_LIMIT_MB 'BEGIN { exit !(s > l) }' && [ $peers != all ]; then
+    peer_rounds=0
+    notes+=("$name: peers left out above $PEER_LIMIT_MB MB (--peers-all runs them)")
+  elif awk -v s="$size_mb" -v l=$PEER_ONE_ROUND_MB 'BEGIN { exit !(s > l) }'; then
+    peer_rounds=1
+  fi
+  for ((round = 1; round <= reps; round++)); do
+    measure "$name" floor /dev/null FLOOR.OUT \
+      sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cat "$2"' - "$name" "$report"
+    measure "$name" de103 answer log "$de103"
+    if ((round <= peer_rounds)); then
+      if ((want_column)); then measure "$name" column "$name" PEER.OUT column -t -s,; fi
+      if ((want_mlr)); then
+        measure "$name" mlr "$name" PEER.OUT \
+          mlr --icsv --opprint --skip-comments-with "$TITLE_PREFIX" cat
+      fi
+    fi
+  done
+  [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
+  echo "$name: $size_mb MB" >>"$runs.sizes"
+done
+
+if [ -n "$record" ]; then
+  # The files of this run replace their old lines; the other mode's lines stay.
+  {
+    for line in "${new_checksums[@]}"; do echo "$line"; done
+    [ -f "$checksums" ] && awk -v names="$(printf '%s\n' "${new_checksums[@]}" | cut -d' ' -f2)" \
+      'BEGIN { split(names, list, "\n"); for (i in list) skip[list[i]] = 1 } !($2 in skip)' \
+      "$checksums"
+  } | sort -k2 >"$checksums.new"
+  mv "$checksums.new" "$checksums"
+  echo "kept the checksums of $(basename "$record")'s reports in $checksums"
+  exit 0
+fi
+
+echo "de103 benchmark: $(nproc) cores, $reps rounds, medians; ratio = wall time / floor"
+awk -f "$root/bench/table.awk" "$runs.sizes" "$runs"
+rm -f "$runs.sizes"
+while read -r failure; do notes+=("$failure (left out of the table)"); done <"$dir/failures"
+for note in "${notes[@]}"; do echo "note: $note"; done
+exit $failed

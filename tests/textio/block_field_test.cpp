@@ -1,0 +1,190 @@
+// The reader takes most fields straight from its block (gather_field_in_block) and leaves the
+// rest to the byte rules (gather_field). These tests hold the fast way to the byte rules: on
+// random blocks dense with the bytes that matter, and through the reader on random files whose
+// block boundaries fall everywhere, against the byte rules applied to the whole file at once.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/memory_file_system.h"
+#include "textio/block_size.h"
+#include "textio/field_rules.h"
+#include "textio/run_error.h"
+#include "textio/sequential_reader.h"
+
+namespace de103::textio {
+namespace {
+
+using testing::MemoryFileSystem;
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Bytes drawn mostly from those the rules treat apart, with plain runs of random length.
+std::string random_bytes(Random& random, std::size_t size) {
+  static const char SPECIAL[] = {',', ',', '\r', '\r', '\n', '\0',   '"',   '"',
+                                 ' ', ' ', '\t', 'a',  'b',  '\xE9', '\x7F'};
+  std::string text;
+  while (text.size() < size) {
+    if (random.below(4) == 0) {
+      text.append(random.below(40), static_cast<char>('c' + random.below(20)));
+    } else {
+      text += SPECIAL[random.below(sizeof SPECIAL)];
+    }
+  }
+  text.resize(size);
+  return text;
+}
+
+// The byte rules' source over a text, telling how far it has read.
+class CountingSource {
+ public:
+  explicit CountingSource(std::string_view text) : text_(text) {}
+  int next_byte() {
+    if (position_ == text_.size()) return END_OF_DATA;
+    return static_cast<unsigned char>(text_[position_++]);
+  }
+  void unread_byte() { --position_; }
+  bool at_end() const { return position_ == text_.size(); }
+  std::size_t position() const { return position_; }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+struct TextSink {
+  std::string text;
+  bool put(char c) {
+    if (text.size() == GATHER_LIMIT - 1) return false;
+    text.push_back(c);
+    return true;
+  }
+};
+
+TEST(BlockField, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
+  Random random(1);
+  std::size_t taken = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string block = random_bytes(random, 1 + random.below(300));
+    const std::size_t valid = block.size();
+    block += FIELD_SCAN_SENTINEL;
+    block.append(FIELD_SCAN_PADDING, 'z');
+    const std::string continuations[] = {"", "\n", ",x", " \r\n", "\"", random_bytes(random, 8)};
+    FieldStops stops;
+    for (std::size_t position = 0; position < valid; ++position) {
+      BlockField field;
+      if (!gather_field_in_block(block.data(), position, valid, stops, field)) continue;
+      ++taken;
+      for (const std::string& continuation : continuations) {
+        SCOPED_TRACE(::testing::PrintToString(block.substr(position, valid - position)) +
+                     " followed by " + ::testing::PrintToString(continuation));
+        const std::string file = block.substr(position, valid - position) + continuation;
+        CountingSource source(file);
+        TextSink sink;
+        ASSERT_EQ(gather_field(source, sink), Gathered::complete);
+        EXPECT_EQ(field.gathered, sink.text);
+        EXPECT_EQ(field.next - position, source.position());
+      }
+    }
+  }
+  EXPECT_GT(taken, 10000u);  // the fast way is taken often enough to be tried
+}
+
+TEST(BlockField, LeavesTooLongFieldsToTheByteRules) {
+  for (const std::size_t length : {GATHER_LIMIT - 2, GATHER_LIMIT - 1, GATHER_LIMIT}) {
+    for (const bool quoted : {false, true}) {
+      std::string block = (quoted ? "\"" : "") + std::string(length - quoted, 'x') +
+                          (quoted ? "\"," : ",") + "rest";
+      const std::size_t valid = block.size();
+      block += FIELD_SCAN_SENTINEL;
+      block.append(FIELD_SCAN_PADDING, 'z');
+      FieldStops stops;
+      BlockField field;
+      SCOPED_TRACE(std::to_string(length) + (quoted ? " quoted" : ""));
+      // The limit allows 32,766 kept bytes, a quoted field's opening quote included.
+      EXPECT_EQ(gather_field_in_block(block.data(), 0, valid, stops, field), length < GATHER_LIMIT);
+    }
+  }
+}
+
+// What a list of calls gives ('L' read_line, 'F' read_field, 'E' at_end), by the reader and
+// by the byte rules over the whole file, up to its first end-of-text byte.
+std::vector<std::string> reader_results(const std::string& contents, std::string_view calls) {
+  MemoryFileSystem fs;
+  ChannelTable channels;
+  SequentialReader reader(fs, channels);
+  fs.files["C:\\DATA.CSV"] = contents;
+  reader.open("DATA.CSV");
+  std::vector<std::string> results;
+  for (const char call : calls) {
+    try {
+      if (call == 'L') results.emplace_back(reader.read_line());
+      if (call == 'F') results.emplace_back(reader.read_field());
+      if (call == 'E') results.emplace_back(reader.at_end() ? "<end>" : "<more>");
+    } catch (const RunError& error) {
+      results.push_back("<failure " + std::to_string(error.number()) + ">");
+      break;
+    }
+  }
+  return results;
+}
+
+std::vector<std::string> rule_results(const std::string& contents, std::string_view calls) {
+  CountingSource source(std::string_view(contents).substr(0, contents.find('\x1A')));
+  std::vector<std::string> results;
+  for (const char call : calls) {
+    if (call == 'E') {
+      results.emplace_back(source.at_end() ? "<end>" : "<more>");
+      continue;
+    }
+    TextSink sink;
+    const Gathered gathered = call == 'L' ? gather_line(source, sink) : gather_field(source, sink);
+    if (gathered != Gathered::complete) {
+      results.push_back(gathered == Gathered::nothing ? "<failure 62>" : "<failure 5>");
+      break;
+    }
+    results.emplace_back(call == 'L' ? std::string(sink.text)
+                                     : std::string(field_value(sink.text)));
+  }
+  return results;
+}
+
+TEST(BlockField, ReaderAgreesWithTheByteRulesAcrossBlockBoundaries) {
+  Random random(2);
+  for (int round = 0; round < 120; ++round) {
+    // Files of one to three blocks and a little, the boundary anywhere in the dense bytes.
+    const std::size_t blocks = 1 + random.below(3);
+    std::string contents = random_bytes(random, blocks * FILE_BLOCK_SIZE - 200 + random.below(400));
+    if (random.below(8) == 0) contents[random.below(contents.size())] = '\x1A';
+    if (blocks > 1 && random.below(4) == 0) {  // a field near the gathering limit
+      const std::size_t at = FILE_BLOCK_SIZE - random.below(GATHER_LIMIT);
+      const std::size_t length = GATHER_LIMIT - 3 + random.below(6);
+      contents.replace(at, length, length, 'L');
+      contents[at - 1] = ',';
+      contents[at + length] = ',';
+    }
+    std::string calls = "L";
+    while (calls.size() < contents.size()) calls += "FFFFFFFFFFFFFFFFFFEFLE"[random.below(22)];
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(reader_results(contents, calls), rule_results(contents, calls));
+  }
+}
+
+}  // namespace
+}  // namespace de103::textio

@@ -1,0 +1,96 @@
+// The column writer appends straight to its block when the bytes fit and takes the general way
+// otherwise. This test holds both to the writing rules, byte by byte, on long random sequences
+// of operations whose block boundaries fall everywhere.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "support/memory_file_system.h"
+#include "textio/block_size.h"
+#include "textio/column_writer.h"
+
+namespace de103::textio {
+namespace {
+
+using testing::MemoryFileSystem;
+
+// The writing rules one byte at a time: what the file holds and where the counter stands.
+struct WriterModel {
+  std::string file;
+  std::uint8_t column = 0;
+
+  void write_text(std::string_view text) {
+    for (const char c : text) {
+      file += c;
+      if (static_cast<unsigned char>(c) >= 0x20) {
+        ++column;
+      } else if (c == '\r') {
+        column = 0;
+      }
+    }
+  }
+  void end_line() {
+    file += "\r\n";
+    column = 0;
+  }
+  void tab_to(int n) {
+    int m = n < 0 ? 0 : n;
+    if (m > 255) m %= 255;
+    const int t = m - 1 < 0 ? 0 : m - 1;
+    if (t < column) end_line();
+    while (column < t) write_text(" ");
+  }
+};
+
+TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
+  std::uint64_t state = 3;
+  const auto below = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  for (int round = 0; round < 6; ++round) {
+    MemoryFileSystem fs;
+    ChannelTable channels;
+    ColumnWriter writer(fs, channels);
+    WriterModel model;
+    writer.create("OUT.TXT");
+    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+      switch (below(10)) {
+        case 0:
+          writer.end_line();
+          model.end_line();
+          break;
+        case 1:
+        case 2:
+        case 3: {
+          const int n = static_cast<int>(below(600)) - 40;
+          writer.tab_to(n);
+          model.tab_to(n);
+          break;
+        }
+        default: {
+          // Mostly short texts, now and then one longer than a block.
+          const std::size_t size = below(12) == 0 ? below(2 * FILE_BLOCK_SIZE) : below(40);
+          std::string text;
+          const bool plain = below(2) == 0;
+          for (std::size_t i = 0; i < size; ++i) {
+            text += plain ? static_cast<char>('A' + i % 26) : BYTES[below(sizeof BYTES)];
+          }
+          writer.write_text(text);
+          model.write_text(text);
+        }
+      }
+      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+    }
+    writer.close();
+    const std::string& written = fs.files.at("C:\\OUT.TXT");
+    ASSERT_EQ(written.size(), model.file.size());
+    EXPECT_TRUE(written == model.file) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace de103::textio
