@@ -42,7 +42,8 @@ void Keyboard::handle(const KeyEvent& event) {
   {
     std::lock_guard lock(mutex_);
     if (paused_) {
-      paused_ = false;  // any key resumes, and is used up by that
+      // Any key resumes, and is used up by that; Ins, like the modifier keys, does not.
+      if (event.key.action != KeyAction::insert || event.run_key != RunKey::none) paused_ = false;
     } else if (event.run_key != RunKey::none) {
       checks_.request(event.run_key == RunKey::break_request ? RunChecks::BREAK
                       : event.run_key == RunKey::pause       ? RunChecks::PAUSE

@@ -60,9 +60,10 @@ void ScreenModel::control(unsigned char byte) {
       ++bells_;
       break;
     case 9:
+      // Blanks to the next tab stop, or to the end of the line when no stop is left on it.
       do {
         put(' ');
-      } while ((cursor_column_ - 1) % TAB_STOP != 0);
+      } while ((cursor_column_ - 1) % TAB_STOP != 0 && cursor_column_ <= width_);
       break;
     case 10:
     case 13:

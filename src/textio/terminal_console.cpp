@@ -24,6 +24,12 @@ TerminalConsoleOutput::~TerminalConsoleOutput() {
   renderer_.end(model_);
 }
 
+void TerminalConsoleOutput::write(std::string_view text) {
+  model_.write(text);
+  // A form feed clears the screen as clear_screen does, the function-key line drawn again.
+  if (function_line_ && text.find('\f') != std::string_view::npos) show_function_line(true);
+}
+
 void TerminalConsoleOutput::show_answer(const LineEditor& editor) {
   const std::string_view answer = editor.answer();
   if (!typing_) {
@@ -76,6 +82,7 @@ void TerminalConsoleOutput::flush() {
 }
 
 void TerminalConsoleOutput::show_function_line(bool on) {
+  function_line_ = on;
   std::string labels;
   if (on) {
     labels.assign(static_cast<std::size_t>(model_.width()), ' ');

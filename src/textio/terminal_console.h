@@ -19,7 +19,7 @@ class TerminalConsoleOutput final : public ConsoleOutput {
 
   int width() const override { return model_.width(); }
   int column() const override { return model_.cursor_column(); }
-  void write(std::string_view text) override { model_.write(text); }
+  void write(std::string_view text) override;
   void line_end() override { model_.line_end(); }
   void clear() override { model_.clear(); }
   void bell() override { model_.write("\a"); }
@@ -36,6 +36,7 @@ class TerminalConsoleOutput final : public ConsoleOutput {
   ScreenRenderer renderer_;
   bool typing_ = false;
   bool insert_ = false;
+  bool function_line_ = false;
   // Where the answer being typed starts, and how many cells it took when last drawn.
   int answer_line_ = 1;
   int answer_column_ = 1;

@@ -106,8 +106,7 @@ TEST(ScreenModel, TextThatWrapsOnTheLastTextLineScrollsTheTextAreaOnly) {
   model.write("L1");
   model.move_cursor(4, 1);
   model.write("0123456789abc");
-  EXPECT_EQ(lines_of(model),
-            (std::vector<std::string>{"", "", "0123456789", "abc", "BOTTOM"}));
+  EXPECT_EQ(lines_of(model), (std::vector<std::string>{"", "", "0123456789", "abc", "BOTTOM"}));
   EXPECT_EQ(cursor_of(model), cursor(4, 4));
   EXPECT_EQ(model.take_text_scrolls(), 1);
 }
@@ -188,17 +187,17 @@ TEST(ScreenModel, TabBlanksUpToTheNextColumnOfTheForm8kPlus1) {
   const struct {
     int column;
     int after;
-  } cases[] = {{1, 9}, {3, 9}, {8, 9}, {9, 17}, {16, 17}, {20, 21}};
+  } cases[] = {{1, 9}, {3, 9}, {8, 9}, {9, 17}, {16, 17}, {73, 81}, {80, 81}};
   for (const auto& c : cases) {
     SCOPED_TRACE("from column " + std::to_string(c.column));
-    ScreenModel model(20, 6);
-    model.write(std::string(20, 'x'));
+    ScreenModel model(80, 25);
+    model.write(std::string(80, 'x'));
     model.move_cursor(1, c.column);
     model.write("\t");
     EXPECT_EQ(cursor_of(model), cursor(1, c.after));
     const std::string expected = std::string(static_cast<std::size_t>(c.column - 1), 'x') +
                                  std::string(static_cast<std::size_t>(c.after - c.column), ' ') +
-                                 std::string(static_cast<std::size_t>(21 - c.after), 'x');
+                                 std::string(static_cast<std::size_t>(81 - c.after), 'x');
     EXPECT_EQ(line_of(model, 1), expected);
   }
 }
@@ -206,7 +205,9 @@ TEST(ScreenModel, TabBlanksUpToTheNextColumnOfTheForm8kPlus1) {
 TEST(ScreenModel, FormFeedClearsTheScreen) {
   ScreenModel model(10, 4);
   model.set_bottom_line("BOTTOM");
-  model.write("AB\nCD\x0C" "E");
+  model.write(
+      "AB\nCD\x0C"
+      "E");
   EXPECT_EQ(lines_of(model), (std::vector<std::string>{"E", "", "", ""}));
   EXPECT_EQ(cursor_of(model), cursor(1, 2));
   EXPECT_TRUE(model.take_cleared());

@@ -1,0 +1,294 @@
+#include "textio/keyboard.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "textio/run_checks.h"
+#include "textio/run_error.h"
+
+namespace de103::textio {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto STATE_DEADLINE = 20s;  // only a broken handler waits this long
+
+// Waits until `state` holds; false when it never came.
+bool wait_for(const std::function<bool()>& state) {
+  const auto deadline = std::chrono::steady_clock::now() + STATE_DEADLINE;
+  while (!state()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The keyboard handler on a pseudo-terminal that is the controlling terminal of a child
+// process, so that the terminal the program opens is that one, in byte-at-a-time mode. The
+// scenario runs in the child; it types on the master side and returns what went wrong, or
+// nothing.
+std::string on_pseudo_terminal(
+    const std::function<std::string(int master, Keyboard& keyboard, RunChecks& checks)>& scenario,
+    RunChecks::Actions actions = {}) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    return "no pseudo-terminal";
+  }
+  const std::string slave_name = ::ptsname(master);
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string failure;
+    if (::setsid() < 0) failure = "no session of its own";
+    const int slave = ::open(slave_name.c_str(), O_RDWR);
+    if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) failure = "no controlling terminal";
+    if (failure.empty()) {
+      std::optional<platform::Terminal> terminal = platform::Terminal::open();
+      if (!terminal) {
+        failure = "the terminal was not found";
+      } else {
+        platform::TerminalSession session(terminal->fd(), "");
+        RunChecks checks(std::move(actions));
+        Keyboard keyboard(*terminal, checks);
+        failure = scenario(master, keyboard, checks);
+      }
+    }
+    [[maybe_unused]] const ssize_t written = ::write(report[1], failure.data(), failure.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string failure;
+  pollfd watched{report[0], POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&watched, 1, static_cast<int>(STATE_DEADLINE.count() * 1500));
+    if (ready <= 0) {
+      ::kill(child, SIGKILL);
+      failure = "the child never ended";
+      break;
+    }
+    char bytes[256];
+    const ssize_t got = ::read(report[0], bytes, sizeof bytes);
+    if (got <= 0) break;
+    failure.append(bytes, static_cast<std::size_t>(got));
+  }
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(master);
+  if (failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    failure = "the child ended with status " + std::to_string(status);
+  }
+  return failure;
+}
+
+bool type_on(int master, std::string_view bytes) {
+  return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string describe(const std::optional<Key>& key) {
+  if (!key) return "no key";
+  return "action " + std::to_string(static_cast<int>(key->action)) + " byte " +
+         std::to_string(key->byte);
+}
+
+// What a check of the run did with the requests recorded.
+std::string act_on_requests(RunChecks& checks, const std::string& acted) {
+  try {
+    checks.check();
+  } catch (const RunBreak&) {
+    return acted + "break";
+  }
+  return acted;
+}
+
+TEST(Keyboard, RunKeysWhileTheConversionWorksAreRecordedAsRequests) {
+  const struct {
+    std::string bytes;
+    std::string request;
+  } cases[] = {
+      {"\x03", "break"},
+      {"\x13", "pause"},
+      {"\x10", "printer copy"},
+      {"\x1b[57362;5u", "break"},  // Ctrl+Break, where the terminal sends it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    std::string acted;
+    RunChecks::Actions actions{[&] { acted += "pause"; }, [&] { acted += "printer copy"; }};
+    EXPECT_EQ(on_pseudo_terminal(
+                  [&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+                    if (!type_on(master, c.bytes)) return "not typed";
+                    if (!wait_for([&] { return checks.pending(); })) return "no request";
+                    // The key is not queued for the next prompt.
+                    if (const auto key = keyboard.take_waiting_character()) {
+                      return "queued " + describe(key);
+                    }
+                    if (const auto key = keyboard.wait_key(0ms)) return "queued " + describe(key);
+                    const std::string done = act_on_requests(checks, acted);
+                    return done == c.request ? "" : "acted on " + done;
+                  },
+                  actions),
+              "");
+  }
+}
+
+TEST(Keyboard, AtAPromptTheSameBytesAreKeysOfTheAnswer) {
+  EXPECT_EQ(
+      on_pseudo_terminal([](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+        keyboard.set_at_prompt(true);
+        if (!type_on(master, "\x03\x13\x10")) return "not typed";
+        const std::string expected[] = {describe(Key{KeyAction::break_run}),
+                                        describe(Key{KeyAction::type, 0x13}),
+                                        describe(Key{KeyAction::type, 0x10})};
+        for (const std::string& wanted : expected) {
+          const std::string got = describe(keyboard.wait_key(STATE_DEADLINE));
+          if (got != wanted) return "got " + got + " for " + wanted;
+        }
+        return checks.pending() ? "a request was recorded" : "";
+      }),
+      "");
+}
+
+TEST(Keyboard, OtherKeysWhileTheConversionWorksWaitForTheNextPrompt) {
+  EXPECT_EQ(
+      on_pseudo_terminal([](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+        if (!type_on(master, "a\x1b[D")) return "not typed";
+        for (const Key& wanted : {Key{KeyAction::type, 'a'}, Key{KeyAction::left}}) {
+          const std::string got = describe(keyboard.wait_key(STATE_DEADLINE));
+          if (got != describe(wanted)) return "got " + got;
+        }
+        return checks.pending() ? "a request was recorded" : "";
+      }),
+      "");
+}
+
+// Ctrl+S while the conversion works, then a check on a thread of its own, which pauses the run;
+// then `during` is typed. Once the run goes on, a "y" is typed: `left` gets the keys queued
+// before it.
+std::string pause_then_type(int master, Keyboard& keyboard, RunChecks& checks,
+                            const std::atomic<bool>& pausing, std::string_view during, bool retry,
+                            std::vector<std::string>& left) {
+  if (!type_on(master, "\x13")) return "not typed";
+  if (!wait_for([&] { return checks.pending(); })) return "no request";
+  // Static: on a failure the run is left paused, and the keyboard's end wakes it after the
+  // scenario has returned.
+  static std::atomic<bool> resumed;
+  resumed.store(false);
+  std::thread run([&checks] {
+    checks.check();
+    resumed.store(true);
+  });
+  std::string failure;
+  if (!wait_for([&] { return pausing.load(); })) failure = "the run never paused";
+  const auto deadline = std::chrono::steady_clock::now() + STATE_DEADLINE;
+  while (failure.empty()) {
+    if (!type_on(master, during)) failure = "not typed";
+    // A key that comes in before the pause has begun is taken as it would be without one:
+    // then it is typed again.
+    wait_for([&] {
+      return resumed.load() ||
+             (retry && (checks.pending() || keyboard.take_waiting_character().has_value()));
+    });
+    if (resumed.load()) break;
+    try {
+      checks.check();
+    } catch (const RunBreak&) {
+    }
+    if (std::chrono::steady_clock::now() > deadline) failure = "the run never went on";
+  }
+  if (failure.empty() && !type_on(master, "y")) failure = "not typed";
+  while (failure.empty()) {
+    const std::optional<Key> key = keyboard.wait_key(STATE_DEADLINE);
+    if (!key) {
+      failure = "the y never came";
+    } else if (key->action == KeyAction::type && key->byte == 'y') {
+      break;
+    } else {
+      left.push_back(describe(key));
+    }
+  }
+  if (failure.empty() && checks.pending()) failure = "a request was recorded";
+  if (resumed.load()) {
+    run.join();
+  } else {
+    run.detach();
+  }
+  return failure;
+}
+
+TEST(Keyboard, PauseLastsUntilAKeyWhichIsConsumed) {
+  const struct {
+    const char* name;
+    std::string during;
+  } cases[] = {
+      {"a character", "x"},
+      // Ctrl+Break during the pause, and its stand-in, only resume.
+      {"Ctrl+C", "\x03"},
+      {"Ctrl+Break", "\x1b[57362;5u"},
+      {"Left", "\x1b[D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> pausing{false};
+    Keyboard* paused_keyboard = nullptr;
+    RunChecks::Actions actions{[&] {
+                                 pausing.store(true);
+                                 paused_keyboard->wait_for_resume();
+                               },
+                               {}};
+    std::vector<std::string> left;
+    EXPECT_EQ(on_pseudo_terminal(
+                  [&](int master, Keyboard& keyboard, RunChecks& checks) {
+                    paused_keyboard = &keyboard;
+                    const std::string failure =
+                        pause_then_type(master, keyboard, checks, pausing, c.during, true, left);
+                    return failure.empty() && !left.empty() ? "left " + left.front() : failure;
+                  },
+                  actions),
+              "");
+  }
+}
+
+TEST(Keyboard, InsDoesNotEndThePause) {
+  std::atomic<bool> pausing{false};
+  Keyboard* paused_keyboard = nullptr;
+  RunChecks::Actions actions{[&] {
+                               pausing.store(true);
+                               paused_keyboard->wait_for_resume();
+                             },
+                             {}};
+  EXPECT_EQ(on_pseudo_terminal(
+                [&](int master, Keyboard& keyboard, RunChecks& checks) {
+                  paused_keyboard = &keyboard;
+                  std::vector<std::string> left;
+                  // Ins, then a character: the character ends the pause and is consumed.
+                  const std::string failure =
+                      pause_then_type(master, keyboard, checks, pausing, "\x1b[2~x", false, left);
+                  for (const std::string& key : left) {
+                    if (key != describe(Key{KeyAction::insert})) return "left " + key;
+                  }
+                  return failure;
+                },
+                actions),
+            "");
+}
+
+}  // namespace
+}  // namespace de103::textio
