@@ -16,6 +16,8 @@ constexpr std::string_view DEFAULT_CURSOR = "\x1b[0 q";
 constexpr std::string_view WHOLE_SCREEN_REGION = "\x1b[r";
 constexpr std::string_view INDEX = "\x1b" "D";
 constexpr std::string_view RESET_ATTRIBUTES = "\x1b[0m";
+constexpr std::string_view SAVE_CURSOR = "\x1b" "7";
+constexpr std::string_view RESTORE_CURSOR = "\x1b" "8";
 
 std::string text_area_region(int height) {
   return "\x1b[1;" + std::to_string(height - 1) + "r";
@@ -24,7 +26,10 @@ std::string text_area_region(int height) {
 }  // namespace
 
 std::string ScreenRenderer::restore_sequence() {
-  std::string sequence(WHOLE_SCREEN_REGION);
+  // Resetting the scroll region moves the cursor home: it is saved and put back around that.
+  std::string sequence(SAVE_CURSOR);
+  sequence += WHOLE_SCREEN_REGION;
+  sequence += RESTORE_CURSOR;
   sequence += RESET_ATTRIBUTES;
   sequence += DEFAULT_CURSOR;
   sequence += SHOW_CURSOR;

@@ -16,6 +16,7 @@ namespace de103::textio {
 //   ESC [ l ; c H          cursor to line l, column c
 //   ESC [ 1 ; h r          scroll region: the text area, lines 1 to H - 1 (ESC [ r: whole screen)
 //   ESC D                  index: at the region's last line, scroll it up by one
+//   ESC 7 / ESC 8          save / restore the cursor (around the scroll region's reset)
 //   ESC [ ? 25 l / h       hide / show the cursor
 //   ESC [ 4 SP q           underline cursor (insert off); ESC [ 2 SP q block (insert on);
 //                          ESC [ 0 SP q the terminal's default shape

@@ -65,9 +65,11 @@ void TerminalConsoleOutput::show_answer(const LineEditor& editor) {
 }
 
 void TerminalConsoleOutput::enter_answer(std::string_view) {
-  // The line end starts from the line the cursor stands on.
+  // The line end starts from the line the cursor stands on; the cursor goes out of sight at
+  // once, as the run works on.
   typing_ = false;
   model_.line_end();
+  flush();
 }
 
 void TerminalConsoleOutput::write_plain(std::string_view bytes) {
