@@ -25,4 +25,4 @@ install_missing() {
 # The packages that building de103 needs.
 BUILD_PACKAGES=(cmake make g++)
 # ... and its tests.
-TEST_PACKAGES=(cmake make g++ libgtest-dev tmux)
+TEST_PACKAGES=(cmake make g++ libgtest-dev tmux groff-base)
