@@ -46,9 +46,11 @@ int create_failure(Refusal refusal) {
       return PATH_FILE_ACCESS_ERROR;
     case Refusal::file_not_found:
       return FILE_NOT_FOUND;
+    case Refusal::disk_full:  // at create: no room for another directory entry
+      return TOO_MANY_FILES;
     default:
       if (const int number = hardware_failure(refusal)) return number;
-      return TOO_MANY_FILES;  // no free handle, no room for an entry, and any other refusal
+      return TOO_MANY_FILES;  // no free handle, and any other refusal
   }
 }
 

@@ -53,6 +53,8 @@ std::string Console::read_answer(const CallSite& where) {
   output_.show_answer(editor);
   for (;;) {
     output_.flush();
+    // An output that takes nothing any more (a closed pipe) ends the run.
+    if (output_.failed()) fail_run(DEVICE_IO_ERROR, where);
     const Key key = input_.next_key(where);
     LineEditor::Step step;
     if (key.action == KeyAction::type) {

@@ -32,6 +32,8 @@ class ConsoleOutput {
   virtual void flush() = 0;
   // The function-key line on the bottom line, shown or blanked.
   virtual void show_function_line(bool) {}
+  // Whether the output has refused bytes (a closed pipe): the run cannot go on being seen.
+  virtual bool failed() const { return false; }
 };
 
 // Where the keys come from: a keyboard, or a redirected standard input.

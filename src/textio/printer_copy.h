@@ -27,6 +27,7 @@ class PrinterCopyOutput final : public ConsoleOutput {
   void write_plain(std::string_view bytes) override { inner_.write_plain(bytes); }
   void flush() override { inner_.flush(); }
   void show_function_line(bool on) override { inner_.show_function_line(on); }
+  bool failed() const override { return inner_.failed(); }
 
  private:
   void copy(std::string_view bytes, const CallSite& where = CallSite::current());

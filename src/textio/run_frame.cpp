@@ -80,6 +80,7 @@ int RunFrame::execute(const std::function<void()>& body) {
   }
   if (console_.function_line()) console_.output().show_function_line(false);
   console_.output().flush();
+  if (console_.output().failed()) exit_code = EXIT_FAILURE_REPORTED;
   return exit_code;
 }
 

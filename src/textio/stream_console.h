@@ -33,6 +33,7 @@ class StreamConsoleOutput final : public ConsoleOutput {
   void enter_answer(std::string_view answer) override;
   void write_plain(std::string_view bytes) override;
   void flush() override;
+  bool failed() const override { return broken_; }
 
  private:
   platform::ByteOutput& out_;

@@ -67,6 +67,7 @@ class SplitConsoleOutput final : public ConsoleOutput {
     screen_.flush();
   }
   void show_function_line(bool on) override { screen_.show_function_line(on); }
+  bool failed() const override { return texts_.failed(); }
 
  private:
   StreamConsoleOutput& texts_;
