@@ -154,7 +154,7 @@ std::string_view SequentialReader::read_gathered_field(const CallSite& where) {
   return field_value(finish(result, std::string_view(field.data, field.size), where));
 }
 
-bool SequentialReader::at_end(const CallSite& where) {
+bool SequentialReader::at_end_of_block(const CallSite& where) {
   require_open(where);
   where_ = &where;
   if (next_byte() == END_OF_DATA) return true;

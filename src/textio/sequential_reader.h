@@ -37,7 +37,23 @@ class SequentialReader final : public OpenChannel {
     }
     return read_gathered_field(where);
   }
-  bool at_end(const CallSite& where = CallSite::current());
+  // Up to `capacity` fields, each as read_field would return it, all taken from the block in
+  // one go: the run is checked once, before any of them. Returns 0 when the next field must be
+  // read with read_field (it needs the byte rules, or the block is used up); the texts stay
+  // valid until the next read.
+  std::size_t read_fields(std::string_view* values, std::size_t capacity) {
+    check_run();
+    if (!open_) return 0;
+    return gather_fields_in_block(block_.get(), position_, valid_, stops_, values, capacity);
+  }
+  bool at_end(const CallSite& where = CallSite::current()) {
+    // Inside the block the answer is known without a read.
+    if (open_ && position_ < valid_) [[likely]] {
+      check_run();
+      return false;
+    }
+    return at_end_of_block(where);
+  }
   // Closing a reader that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
 
@@ -65,6 +81,7 @@ class SequentialReader final : public OpenChannel {
   };
 
   int next_block_byte();
+  bool at_end_of_block(const CallSite& where);
   void check_run() const {
     if (checks_) checks_->check();
   }
