@@ -55,30 +55,34 @@ class ColumnWriter final : public OpenChannel {
   // remainder modulo 255.
   void tab_to(int n, const CallSite& where = CallSite::current()) {
     check_run();
-    int target = n < 0 ? 0 : n;
-    if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
-    const auto stop = static_cast<std::uint8_t>(target > 0 ? target - 1 : 0);
-    const bool new_line = stop < column_;
-    const std::size_t blanks = new_line ? stop : stop - column_;
-    // The blanks go in whole stretches of 16, which may run past them (not past the block).
+    const std::uint8_t stop = tab_stop(n);
     if (open_ && FILE_LINE_WIDTH + 2 + 16 <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
-      char* out = block_.get() + block_fill_;
-      if (new_line) {
-        out[0] = '\r';
-        out[1] = '\n';
-        out += 2;
-      }
-      static constexpr char SIXTEEN_BLANKS[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-      for (std::size_t done = 0; done < blanks; done += 16) {
-        std::memcpy(out + done, SIXTEEN_BLANKS, 16);
-      }
-      block_fill_ += blanks + (new_line ? 2 : 0);
-      column_ = stop;
+      put_tab_in_block(stop);
       return;
     }
     tab_to_slowly(stop, where);
   }
+  // A run of operations whose bytes are known beforehand to be at most `bytes` (a tab_to counts
+  // for its line end and its blanks, at most 256) can be made as one: make_room checks the run
+  // once, for all of them, and tells whether they fit in the block as it stands. They are then
+  // made with the *_in_room operations, which neither check nor look for room, and hand nothing
+  // over. When they do not fit, the ordinary operations make them, as bytes arrive.
+  bool make_room(std::size_t bytes) {
+    check_run();
+    return open_ && bytes + 16 <= FILE_BLOCK_SIZE - block_fill_;
+  }
+  void write_text_in_room(std::string_view text) {
+    put_in_block(text);
+    column_ = column_after(column_, text);
+  }
+  void end_line_in_room() {
+    block_[block_fill_] = '\r';
+    block_[block_fill_ + 1] = '\n';
+    block_fill_ += 2;
+    column_ = 0;
+  }
+  void tab_to_in_room(int n) { put_tab_in_block(tab_stop(n)); }
+
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
 
@@ -86,6 +90,12 @@ class ColumnWriter final : public OpenChannel {
   // The run's checks, made before each operation; none when unset.
   void set_checks(RunChecks* checks) { checks_ = checks; }
   std::uint8_t column() const { return column_; }
+  // The counter value that tab_to(n) aims at: it writes at most that many blanks.
+  static std::uint8_t tab_stop(int n) {
+    int target = n < 0 ? 0 : n;
+    if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
+    return static_cast<std::uint8_t>(target > 0 ? target - 1 : 0);
+  }
 
  private:
   // The counter after a text: printable bytes add 1 each (modulo 256), a CR sets it to 0. Most
@@ -127,6 +137,25 @@ class ColumnWriter final : public OpenChannel {
       if (static_cast<unsigned char>(p[i]) < 0x20) return true;
     }
     return false;
+  }
+  // tab_to in a block with room for its bytes and 16 more: the blanks go in whole stretches of
+  // 16, which may run past them.
+  void put_tab_in_block(std::uint8_t stop) {
+    const bool new_line = stop < column_;
+    const std::size_t blanks = new_line ? stop : stop - column_;
+    char* out = block_.get() + block_fill_;
+    if (new_line) {
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
+    }
+    static constexpr char SIXTEEN_BLANKS[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (std::size_t done = 0; done < blanks; done += 16) {
+      std::memcpy(out + done, SIXTEEN_BLANKS, 16);
+    }
+    block_fill_ += blanks + (new_line ? 2 : 0);
+    column_ = stop;
   }
   // Copies a text into the block, which has room for it; short texts without a library call.
   void put_in_block(std::string_view text) {
