@@ -91,10 +91,14 @@ void ReportWriter::write_row_in_room(const Layout& layout, bool name_column) {
     stop += widths[0];
     column = 1;
   }
+  // The texts of the fields, and the mark, have the writer's read-ahead behind them.
+  static_assert(textio::TEXT_READ_AHEAD >= textio::ColumnWriter::READ_AHEAD);
+  static constexpr char PADDED_MARK[textio::ColumnWriter::READ_AHEAD] = {'-', '-'};
+  static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
   for (; column < layout.column_count; ++column) {
     writer_.tab_to_in_room(stop);
     const std::string_view value = fields_[column];
-    writer_.write_text_in_room(value.empty() ? EMPTY_FIELD_MARK : value);
+    writer_.write_readable_text_in_room(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
     stop += widths[column];
   }
 }
@@ -131,7 +135,7 @@ void ReportWriter::keep_fields(int count) {
   std::vector<char>& kept = kept_[kept_in_ ^= 1];
   std::size_t size = 0;
   for (int i = 0; i < count; ++i) size += fields_[i].size();
-  if (kept.size() < size) kept.resize(2 * size);
+  if (kept.size() < size + textio::TEXT_READ_AHEAD) kept.resize(2 * size + textio::TEXT_READ_AHEAD);
   char* out = kept.data();
   for (int i = 0; i < count; ++i) {
     std::memcpy(out, fields_[i].data(), fields_[i].size());

@@ -43,7 +43,8 @@ class ReportWriter {
   std::size_t taken_ = 0;
   std::size_t next_ = 0;
   // The current record: views into the reader's block, or into `kept_` for a record that a read
-  // of the reader has cut in two. The buffers grow to the largest such record and are reused.
+  // of the reader has cut in two. The buffers grow to the largest such record and are reused;
+  // like the reader's texts, every field has TEXT_READ_AHEAD readable bytes behind it.
   std::vector<std::string_view> fields_;
   std::vector<char> kept_[2];
   int kept_in_ = 0;

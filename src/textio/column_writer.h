@@ -5,6 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_system.h"
 #include "textio/block_size.h"
 #include "textio/call_site.h"
@@ -56,7 +60,7 @@ class ColumnWriter final : public OpenChannel {
   void tab_to(int n, const CallSite& where = CallSite::current()) {
     check_run();
     const std::uint8_t stop = tab_stop(n);
-    if (open_ && FILE_LINE_WIDTH + 2 + 16 <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+    if (open_ && FILE_LINE_WIDTH + 2 + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
       put_tab_in_block(stop);
       return;
     }
@@ -69,11 +73,43 @@ class ColumnWriter final : public OpenChannel {
   // over. When they do not fit, the ordinary operations make them, as bytes arrive.
   bool make_room(std::size_t bytes) {
     check_run();
-    return open_ && bytes + 16 <= FILE_BLOCK_SIZE - block_fill_;
+    return open_ && bytes + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_;
   }
   void write_text_in_room(std::string_view text) {
     put_in_block(text);
     column_ = column_after(column_, text);
+  }
+  // The same for a text followed by at least READ_AHEAD readable bytes (whatever they hold): a
+  // short one is then moved, and told free of control bytes, as one 32-byte stretch.
+  static constexpr std::size_t READ_AHEAD = 32;
+  void write_readable_text_in_room(std::string_view text) {
+#if defined(__SSE2__)
+    const std::size_t n = text.size();
+    if (n <= 32) [[likely]] {
+      const auto* from = reinterpret_cast<const __m128i*>(text.data());
+      const __m128i low = _mm_loadu_si128(from);
+      const __m128i high = _mm_loadu_si128(from + 1);
+      auto* to = reinterpret_cast<__m128i*>(block_.get() + block_fill_);
+      _mm_storeu_si128(to, low);
+      _mm_storeu_si128(to + 1, high);
+      block_fill_ += n;
+      // Bytes below 20h: those equal to their minimum with 1Fh.
+      const __m128i control = _mm_set1_epi8(0x1F);
+      const std::uint64_t below_blank =
+          static_cast<unsigned>(
+              _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(low, control), low))) |
+          static_cast<std::uint64_t>(static_cast<unsigned>(
+              _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(high, control), high))))
+              << 16;
+      if ((below_blank & ((std::uint64_t{1} << n) - 1)) == 0) [[likely]] {
+        column_ = static_cast<std::uint8_t>(column_ + n);
+      } else {
+        column_ = column_after(column_, text);
+      }
+      return;
+    }
+#endif
+    write_text_in_room(text);
   }
   void end_line_in_room() {
     block_[block_fill_] = '\r';
@@ -81,15 +117,23 @@ class ColumnWriter final : public OpenChannel {
     block_fill_ += 2;
     column_ = 0;
   }
-  void tab_to_in_room(int n) { put_tab_in_block(tab_stop(n)); }
+  void tab_to_in_room(int n) {
+    put_tab_in_block(tab_stop(n));
+  }
 
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
 
-  bool is_open() const { return open_; }
+  bool is_open() const {
+    return open_;
+  }
   // The run's checks, made before each operation; none when unset.
-  void set_checks(RunChecks* checks) { checks_ = checks; }
-  std::uint8_t column() const { return column_; }
+  void set_checks(RunChecks* checks) {
+    checks_ = checks;
+  }
+  std::uint8_t column() const {
+    return column_;
+  }
   // The counter value that tab_to(n) aims at: it writes at most that many blanks.
   static std::uint8_t tab_stop(int n) {
     int target = n < 0 ? 0 : n;
@@ -138,8 +182,10 @@ class ColumnWriter final : public OpenChannel {
     }
     return false;
   }
-  // tab_to in a block with room for its bytes and 16 more: the blanks go in whole stretches of
-  // 16, which may run past them.
+  // Bytes behind those of a run of operations that the run may overwrite.
+  static constexpr std::size_t ROOM_SLACK = 32;
+  // tab_to in a block with room for its bytes and ROOM_SLACK more: the blanks go in whole
+  // stretches of 32, which may run past them.
   void put_tab_in_block(std::uint8_t stop) {
     const bool new_line = stop < column_;
     const std::size_t blanks = new_line ? stop : stop - column_;
@@ -149,11 +195,14 @@ class ColumnWriter final : public OpenChannel {
       out[1] = '\n';
       out += 2;
     }
-    static constexpr char SIXTEEN_BLANKS[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    for (std::size_t done = 0; done < blanks; done += 16) {
-      std::memcpy(out + done, SIXTEEN_BLANKS, 16);
-    }
+    static constexpr char BLANKS[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t done = 0;
+    do {
+      std::memcpy(out + done, BLANKS, 32);
+      done += 32;
+    } while (done < blanks);
     block_fill_ += blanks + (new_line ? 2 : 0);
     column_ = stop;
   }

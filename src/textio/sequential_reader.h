@@ -12,10 +12,15 @@
 
 namespace de103::textio {
 
+// Readable bytes behind every text that read_field and read_fields return.
+inline constexpr std::size_t TEXT_READ_AHEAD = 32;
+
 // Reads the input data file on channel 1 as lines and comma-separated fields, from its first
 // byte to its end or to the first end-of-text byte (1Ah), whichever comes first.
 //
-// The texts returned by read_line and read_field stay valid until the next read.
+// The texts returned by read_line and read_field stay valid until the next read. Every text
+// that read_field and read_fields return is followed by at least TEXT_READ_AHEAD readable
+// bytes, whatever they hold.
 class SequentialReader final : public OpenChannel {
  public:
   static constexpr unsigned char END_OF_TEXT = 0x1A;
@@ -95,8 +100,8 @@ class SequentialReader final : public OpenChannel {
   RunChecks* checks_ = nullptr;
   bool open_ = false;
   platform::FileHandle handle_ = -1;
-  std::unique_ptr<char[]> block_;  // FIELD_SCAN_PADDING bytes longer, see next_block_byte
-  std::unique_ptr<char[]> gathered_;
+  std::unique_ptr<char[]> block_;     // FIELD_SCAN_PADDING bytes longer, see next_block_byte
+  std::unique_ptr<char[]> gathered_;  // TEXT_READ_AHEAD bytes longer
   std::size_t valid_ = 0;
   FieldStops stops_;
   std::size_t position_ = 0;
