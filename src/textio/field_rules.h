@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace de103::textio {
 
@@ -248,6 +251,7 @@ struct ByteClasses {
   std::uint64_t openers = 0;     // blank, TAB, quote: a field that begins with one needs the rules
   std::uint64_t blanks = 0;      // blank: a field that ends with one is trimmed
 
+  ByteClasses() = default;
   explicit ByteClasses(const char* p) {
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi8(',');
@@ -315,9 +319,12 @@ struct ByteClasses {
 // a field to the ender of that field), so that going from field to field costs a bit scan and
 // no wait for the bytes. A field that is not plain takes the whole way through
 // gather_field_in_block and field_value, and the walk begins anew behind it.
-inline std::size_t gather_fields_in_block(const char* block, std::size_t& position,
-                                          std::size_t valid, FieldStops& stops,
-                                          std::string_view* values, std::size_t capacity) {
+template <class Classes>
+[[gnu::always_inline]] inline std::size_t walk_fields_in_block(const char* block,
+                                                               std::size_t& position,
+                                                               std::size_t valid, FieldStops& stops,
+                                                               std::string_view* values,
+                                                               std::size_t capacity) {
   std::size_t count = 0;
   std::size_t start = position;
   // The CR of a block's last byte ends a field whose line end the next block decides.
@@ -334,7 +341,7 @@ inline std::size_t gather_fields_in_block(const char* block, std::size_t& positi
     std::uint64_t first_start = std::uint64_t{1} << (start - base);
     bool spoilt = false;
     while (!spoilt && count < capacity) {
-      const ByteClasses c(block + base);
+      const Classes c(block + base);
       std::uint64_t enders = c.enders & ~below_start;
       if (walk_end - base < 64) enders &= (std::uint64_t{1} << (walk_end - base)) - 1;
       // The LFs of CR LF belong to the line end; any other LF, and every NUL, spoils its field.
@@ -363,15 +370,25 @@ inline std::size_t gather_fields_in_block(const char* block, std::size_t& positi
       first_start = 0;
       below_start = 0;
 
-      while (enders) {
-        const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(enders));
-        if ((bad >> (end - base)) & 1 || end - start >= GATHER_LIMIT || count == capacity) {
-          spoilt = true;
-          break;
+      // The enders in front of the first bad one end plain fields.
+      std::uint64_t plain = bad ? enders & ((bad & -bad) - 1) : enders;
+      if (count + 64 <= capacity && base + 64 - start < GATHER_LIMIT) [[likely]] {
+        // Neither the capacity nor the limit can be met in this stretch.
+        while (plain) {
+          const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(plain));
+          values[count++] = std::string_view(block + start, end - start);
+          start = end + 1 + ((block[end] == '\r') & (block[end + 1] == '\n'));
+          plain &= plain - 1;
         }
-        values[count++] = std::string_view(block + start, end - start);
-        start = end + 1 + (block[end] == '\r' && block[end + 1] == '\n');
-        enders &= enders - 1;
+        spoilt = bad != 0;
+      } else {
+        for (; plain; plain &= plain - 1) {
+          const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(plain));
+          if (end - start >= GATHER_LIMIT || count == capacity) break;
+          values[count++] = std::string_view(block + start, end - start);
+          start = end + 1 + ((block[end] == '\r') & (block[end + 1] == '\n'));
+        }
+        spoilt = bad != 0 || plain != 0;
       }
       if (spoilt) break;
       base += 64;
@@ -386,6 +403,62 @@ inline std::size_t gather_fields_in_block(const char* block, std::size_t& positi
   }
   position = start;
   return count;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same classes from two 32-byte loads, on a processor that has AVX2.
+struct ByteClassesAvx2 : ByteClasses {
+  [[gnu::target("avx2")]] explicit ByteClassesAvx2(const char* p) : ByteClasses() {
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i zero = _mm256_setzero_si256();
+    const auto bits = [](int low, int high) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(low)) |
+             static_cast<std::uint64_t>(static_cast<unsigned>(high)) << 32;
+    };
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i cr_low = _mm256_cmpeq_epi8(low, cr), cr_high = _mm256_cmpeq_epi8(high, cr);
+    const __m256i blank_low = _mm256_cmpeq_epi8(low, blank);
+    const __m256i blank_high = _mm256_cmpeq_epi8(high, blank);
+    enders = bits(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, comma), cr_low)),
+                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(high, comma), cr_high)));
+    returns = bits(_mm256_movemask_epi8(cr_low), _mm256_movemask_epi8(cr_high));
+    line_feeds = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)),
+                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+    nuls = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)),
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
+    openers = bits(_mm256_movemask_epi8(
+                       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, quote), blank_low),
+                                       _mm256_cmpeq_epi8(low, tab))),
+                   _mm256_movemask_epi8(
+                       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, quote), blank_high),
+                                       _mm256_cmpeq_epi8(high, tab))));
+    blanks = bits(_mm256_movemask_epi8(blank_low), _mm256_movemask_epi8(blank_high));
+  }
+};
+
+[[gnu::target("avx2")]] inline std::size_t walk_fields_in_block_avx2(
+    const char* block, std::size_t& position, std::size_t valid, FieldStops& stops,
+    std::string_view* values, std::size_t capacity) {
+  return walk_fields_in_block<ByteClassesAvx2>(block, position, valid, stops, values, capacity);
+}
+#endif
+
+inline std::size_t gather_fields_in_block(const char* block, std::size_t& position,
+                                          std::size_t valid, FieldStops& stops,
+                                          std::string_view* values, std::size_t capacity) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    return walk_fields_in_block_avx2(block, position, valid, stops, values, capacity);
+  }
+#endif
+  return walk_fields_in_block<ByteClasses>(block, position, valid, stops, values, capacity);
 }
 
 // Bytes of a text handed out as a Source; the text's end is the end of data.

@@ -159,12 +159,6 @@ TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
     SCOPED_TRACE(::testing::PrintToString(block.substr(begin, valid - begin)) + " capacity " +
                  std::to_string(capacity));
 
-    std::vector<std::string_view> many(capacity);
-    FieldStops stops;
-    std::size_t position = begin;
-    const std::size_t count =
-        gather_fields_in_block(block.data(), position, valid, stops, many.data(), capacity);
-
     std::vector<std::string_view> single;
     FieldStops single_stops;
     std::size_t at = begin;
@@ -174,9 +168,24 @@ TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
       single.push_back(field_value(field.gathered));
       at = field.next;
     }
-    many.resize(count);
-    ASSERT_EQ(many, single);
-    ASSERT_EQ(position, at);
+
+    // The walk with each way of classing the bytes that this processor has.
+    using Walk = std::size_t (*)(const char*, std::size_t&, std::size_t, FieldStops&,
+                                 std::string_view*, std::size_t);
+    std::vector<Walk> walks = {gather_fields_in_block, walk_fields_in_block<ByteClasses>};
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2")) walks.push_back(walk_fields_in_block_avx2);
+#endif
+    std::size_t count = 0;
+    for (const Walk walk : walks) {
+      std::vector<std::string_view> many(capacity);
+      FieldStops stops;
+      std::size_t position = begin;
+      count = walk(block.data(), position, valid, stops, many.data(), capacity);
+      many.resize(count);
+      ASSERT_EQ(many, single);
+      ASSERT_EQ(position, at);
+    }
     taken += count;
   }
   EXPECT_GT(taken, 20000u);  // the many-at-once way is taken often enough to be tried
