@@ -39,8 +39,9 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
     }
     if (blank) {
       writer_.tab_to(FIRST_TAB_STOP);
-    } else if (writer_.make_room(row_bound + values)) {
-      write_row_in_room(layout, name_column);
+    } else if (textio::ColumnWriter::Run run; writer_.begin_run(row_bound + values, run)) {
+      write_row(run, layout, name_column);
+      writer_.end_run(run);
     } else {
       int stop = FIRST_TAB_STOP;
       for (int column = 0; column < layout.column_count; ++column) {
@@ -71,23 +72,19 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
   writer_.close();
 }
 
-void ReportWriter::write_row_in_room(const Layout& layout, bool name_column) {
-  struct InRoom {
-    textio::ColumnWriter& writer;
-    void write_text(std::string_view text) { writer.write_text_in_room(text); }
-    void end_line() { writer.end_line_in_room(); }
-  } in_room{writer_};
+void ReportWriter::write_row(textio::ColumnWriter::Run& run, const Layout& layout,
+                             bool name_column) {
   const int* const widths = layout.widths.data();
   int stop = FIRST_TAB_STOP;
   int column = 0;
   if (name_column) {
-    writer_.tab_to_in_room(stop);
+    run.tab_to(stop);
     std::string_view name = fields_[0];
     if (needs_cleaning(name)) {
       clean_name(name, cleaned_name_);
       name = cleaned_name_;
     }
-    put_name_cell(in_room, name);
+    put_name_cell(run, name);
     stop += widths[0];
     column = 1;
   }
@@ -96,9 +93,9 @@ void ReportWriter::write_row_in_room(const Layout& layout, bool name_column) {
   static constexpr char PADDED_MARK[textio::ColumnWriter::READ_AHEAD] = {'-', '-'};
   static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
   for (; column < layout.column_count; ++column) {
-    writer_.tab_to_in_room(stop);
+    run.tab_to(stop);
     const std::string_view value = fields_[column];
-    writer_.write_readable_text_in_room(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
+    run.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
     stop += widths[column];
   }
 }

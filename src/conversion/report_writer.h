@@ -33,8 +33,8 @@ class ReportWriter {
   // Copies the first `count` fields of the current record out of the reader, whose next read
   // may overwrite them.
   void keep_fields(int count);
-  // One row of a record that is not blank, made as one run of the writer.
-  void write_row_in_room(const Layout& layout, bool name_column);
+  // The row of a record that is not blank, made as one run of the writer.
+  void write_row(textio::ColumnWriter::Run& run, const Layout& layout, bool name_column);
 
   textio::SequentialReader& reader_;
   textio::ColumnWriter& writer_;

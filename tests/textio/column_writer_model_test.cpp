@@ -93,7 +93,7 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
   }
 }
 
-// The runs of operations made as one (make_room, then the *_in_room operations), mixed with the
+// The runs of operations made as one (begin_run, the Run's operations, end_run), mixed with the
 // ordinary ones, against the same rules; a run that does not fit is made the ordinary way, as
 // the report writer does.
 TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
@@ -130,29 +130,34 @@ TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
                  : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
                                        : size;
       }
-      const bool as_one = writer.make_room(bound);
+      ColumnWriter::Run as_run;
+      const bool as_one = writer.begin_run(bound, as_run);
       for (const Operation& operation : run) {
         const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
         const std::string_view text(padded.data(), operation.text.size());
         switch (operation.kind) {
           case 0:
-            as_one ? writer.end_line_in_room() : writer.end_line();
+            as_one ? as_run.end_line() : writer.end_line();
             model.end_line();
             break;
           case 1:
-            as_one ? writer.tab_to_in_room(operation.n) : writer.tab_to(operation.n);
+            as_one ? as_run.tab_to(operation.n) : writer.tab_to(operation.n);
             model.tab_to(operation.n);
             break;
           case 2:
-            as_one ? writer.write_text_in_room(text) : writer.write_text(text);
+            as_one ? as_run.write_text(text) : writer.write_text(text);
             model.write_text(text);
             break;
           default:
-            as_one ? writer.write_readable_text_in_room(text) : writer.write_text(text);
+            as_one ? as_run.write_readable_text(text) : writer.write_text(text);
             model.write_text(text);
         }
-        ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        if (!as_one) {
+          ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        }
       }
+      if (as_one) writer.end_run(as_run);
+      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
     }
     writer.close();
     const std::string& written = fs.files.at("C:\\OUT.TXT");
