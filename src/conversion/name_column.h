@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textio/column_writer.h"
 
 namespace de103::conversion {
@@ -41,9 +45,23 @@ inline bool needs_cleaning(std::string_view name) {
 // when the name is long enough; without such a blank, the first one behind.
 inline std::size_t name_wrap_position(std::string_view name) {
   if (name.size() < NAME_WRAP_COLUMN) return std::string_view::npos;  // no reach gets there
+#if defined(__SSE2__)
+  // The blanks among the first NAME_WRAP_COLUMN - 1 = 34 bytes: the last 32 of them at once.
+  static_assert(NAME_WRAP_COLUMN - 1 == 34);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const auto* from = reinterpret_cast<const __m128i*>(name.data() + 2);
+  const std::uint32_t blanks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(from), blank))) |
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(from + 1), blank)))
+          << 16;
+  if (blanks) return 2 + 31 - static_cast<std::size_t>(__builtin_clz(blanks));
+  if (name[1] == ' ') return 1;
+  if (name[0] == ' ') return 0;
+#else
   for (std::size_t i = NAME_WRAP_COLUMN - 1; i-- > 0;) {
     if (name[i] == ' ') return i;
   }
+#endif
   return name.find(' ', NAME_WRAP_COLUMN - 1);
 }
 

@@ -23,9 +23,12 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
 
   // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
   // empty fields; the values come on top.
+  // The counter value each column's tab_to aims at, too.
   std::size_t row_bound = NAME_CELL_EXTRA;
+  row_stops_.resize(layout.column_count);
   for (int column = 0, stop = FIRST_TAB_STOP; column < layout.column_count; ++column) {
-    row_bound += 2 + textio::ColumnWriter::tab_stop(stop) + EMPTY_FIELD_MARK.size();
+    row_stops_[column] = textio::ColumnWriter::tab_stop(stop);
+    row_bound += 2 + row_stops_[column] + EMPTY_FIELD_MARK.size();
     stop += layout.widths[column];
   }
   fields_.resize(layout.column_count);
@@ -74,18 +77,16 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
 
 void ReportWriter::write_row(textio::ColumnWriter::Run& run, const Layout& layout,
                              bool name_column) {
-  const int* const widths = layout.widths.data();
-  int stop = FIRST_TAB_STOP;
+  const std::uint8_t* const stops = row_stops_.data();
   int column = 0;
   if (name_column) {
-    run.tab_to(stop);
+    run.reach(stops[0]);
     std::string_view name = fields_[0];
     if (needs_cleaning(name)) {
       clean_name(name, cleaned_name_);
       name = cleaned_name_;
     }
     put_name_cell(run, name);
-    stop += widths[0];
     column = 1;
   }
   // The texts of the fields, and the mark, have the writer's read-ahead behind them.
@@ -93,10 +94,9 @@ void ReportWriter::write_row(textio::ColumnWriter::Run& run, const Layout& layou
   static constexpr char PADDED_MARK[textio::ColumnWriter::READ_AHEAD] = {'-', '-'};
   static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
   for (; column < layout.column_count; ++column) {
-    run.tab_to(stop);
+    run.reach(stops[column]);
     const std::string_view value = fields_[column];
     run.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
-    stop += widths[column];
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class ReportWriter {
   // of the reader has cut in two. The buffers grow to the largest such record and are reused;
   // like the reader's texts, every field has TEXT_READ_AHEAD readable bytes behind it.
   std::vector<std::string_view> fields_;
+  std::vector<std::uint8_t> row_stops_;  // the counter value of each column's tab stop
   std::vector<char> kept_[2];
   int kept_in_ = 0;
   std::string cleaned_name_;

@@ -90,7 +90,9 @@ class ColumnWriter final : public OpenChannel {
       out_ += 2;
       column_ = 0;
     }
-    void tab_to(int n) { out_ = put_tab(out_, column_, tab_stop(n)); }
+    void tab_to(int n) { reach(tab_stop(n)); }
+    // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
+    void reach(std::uint8_t stop) { out_ = put_tab(out_, column_, stop); }
 
    private:
     friend class ColumnWriter;
