@@ -38,7 +38,9 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
     const bool blank = !read_record(layout.column_count);
     std::size_t values = 0;
     if (!blank) {
-      for (const std::string_view value : fields_) values += value.size();
+      for (int column = 0; column < layout.column_count; ++column) {
+        values += record_[column].size();
+      }
     }
     if (blank) {
       writer_.tab_to(FIRST_TAB_STOP);
@@ -50,14 +52,14 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
       for (int column = 0; column < layout.column_count; ++column) {
         writer_.tab_to(stop);
         if (column == 0 && name_column) {
-          std::string_view name = fields_[0];
+          std::string_view name = record_[0];
           if (needs_cleaning(name)) {
             clean_name(name, cleaned_name_);
             name = cleaned_name_;
           }
           write_name_cell(writer_, name);
         } else {
-          const std::string_view value = fields_[column];
+          const std::string_view value = record_[column];
           writer_.write_text(value.empty() ? EMPTY_FIELD_MARK : value);
         }
         stop += layout.widths[column];
@@ -81,7 +83,7 @@ void ReportWriter::write_row(textio::ColumnWriter::Run& run, const Layout& layou
   int column = 0;
   if (name_column) {
     run.reach(stops[0]);
-    std::string_view name = fields_[0];
+    std::string_view name = record_[0];
     if (needs_cleaning(name)) {
       clean_name(name, cleaned_name_);
       name = cleaned_name_;
@@ -95,7 +97,7 @@ void ReportWriter::write_row(textio::ColumnWriter::Run& run, const Layout& layou
   static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
   for (; column < layout.column_count; ++column) {
     run.reach(stops[column]);
-    const std::string_view value = fields_[column];
+    const std::string_view value = record_[column];
     run.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
   }
 }
@@ -110,6 +112,17 @@ void ReportWriter::write_header_row(const Layout& layout) {
 }
 
 bool ReportWriter::read_record(int column_count) {
+  // A record whose fields the reader gave at once is used where they stand.
+  if (taken_ - next_ >= static_cast<std::size_t>(column_count)) [[likely]] {
+    record_ = taken_fields_ + next_;
+    if (record_[0].empty()) {
+      ++next_;
+      return false;
+    }
+    next_ += column_count;
+    return true;
+  }
+  record_ = fields_.data();
   for (int column = 0; column < column_count; ++column) {
     if (next_ == taken_) {
       if (column > 0) keep_fields(column);

@@ -27,7 +27,7 @@ class ReportWriter {
 
  private:
   void write_header_row(const Layout& layout);
-  // Reads one record into `fields_`; false for a blank record (its first field empty).
+  // Reads one record (`record_`); false for a blank record (its first field empty).
   bool read_record(int column_count);
   // Whether the input is at its end, behind the fields already taken.
   bool at_end() { return next_ == taken_ && reader_.at_end(); }
@@ -47,7 +47,8 @@ class ReportWriter {
   // of the reader has cut in two. The buffers grow to the largest such record and are reused;
   // like the reader's texts, every field has TEXT_READ_AHEAD readable bytes behind it.
   std::vector<std::string_view> fields_;
-  std::vector<std::uint8_t> row_stops_;  // the counter value of each column's tab stop
+  const std::string_view* record_ = nullptr;  // the current record's fields: taken or fields_
+  std::vector<std::uint8_t> row_stops_;       // the counter value of each column's tab stop
   std::vector<char> kept_[2];
   int kept_in_ = 0;
   std::string cleaned_name_;
