@@ -37,6 +37,9 @@ class BenchFileSystem final : public platform::FileSystem {
   }
   platform::Refusal truncate(platform::FileHandle) override { return platform::Refusal::none; }
   platform::Refusal close(platform::FileHandle) override { return platform::Refusal::none; }
+  // No two names reach the same file here, so no report name is refused for its input.
+  std::optional<platform::FileId> identity(std::string_view) override { return std::nullopt; }
+  std::optional<platform::FileId> identity(platform::FileHandle) override { return std::nullopt; }
 
  private:
   std::size_t position_ = 0;

@@ -8,7 +8,12 @@
 #
 # Options: --reps N (rounds per file, default 5), --no-peers, --peers-all (the peers on the
 # 1 GB file too: Miller then needs about 15 GB of memory), --dir DIR (where the files go,
-# default /tmp/de103-bench), --keep (leave the reports there).
+# default /tmp/de103-bench), --keep (leave the reports there), --no-tmpfs (write the reports
+# next to the inputs even when /dev/shm is there).
+#
+# The reports, the floor's copy and the peers' output go to tmpfs (/dev/shm) when it is there,
+# with the inputs linked in: then the disk's write-back, which comes at its own pace, inflates
+# neither de103's time nor the floor's.
 #
 # The floor is the same I/O with no work: two plain reads of the input and one plain write of
 # de103's own report. Each round runs every command once, in turn, so that a change of the
@@ -17,7 +22,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tools/dependencies.sh"
 
-mode=full reps=5 peers=some dir=/tmp/de103-bench keep=0 record=
+mode=full reps=5 peers=some dir=/tmp/de103-bench keep=0 record= tmpfs=1
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) mode=smoke ;;
@@ -26,6 +31,7 @@ while [ $# -gt 0 ]; do
     --peers-all) peers=all ;;
     --dir) dir=$2; shift ;;
     --keep) keep=1 ;;
+    --no-tmpfs) tmpfs=0 ;;
     --record) record=$(realpath "$2"); shift ;;
     *) echo "bench/run.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -85,6 +91,12 @@ runs=$dir/runs.tsv
 : >"$runs.sizes"
 : >"$dir/failures"
 cd "$dir"
+work=$dir
+if [ $tmpfs = 1 ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  work=$(mktemp -d /dev/shm/de103-bench.XXXXXX)
+  [ $keep = 1 ] || trap 'rm -rf "$work"' EXIT
+  notes+=("reports, the floor's copy and the peers' output on tmpfs ($work), inputs linked in")
+fi
 
 # Runs one command with its standard input and output redirected; appends "file tool seconds
 # kilobytes" to the runs.
@@ -112,11 +124,15 @@ for spec in "${files[@]}"; do
     echo "$stamp" >"$name.stamp"
   fi
   size_mb=$(stat -c %s "$name" | awk '{ printf "%.1f", $1 / 1e6 }')
+  if [ "$work" != "$dir" ]; then
+    ln -sf "$dir/$name" "$work/$name"
+    cd "$work"
+  fi
 
   # Warm-up: the page cache holds the input, and the report is there for the floor and the check.
   cat "$name" >/dev/null
   printf '%s\r\r' "$name" >answer
-  "$de103" <answer >log || { echo "de103 failed on $name:" >&2; cat "$dir/log" >&2; exit 1; }
+  "$de103" <answer >log || { echo "de103 failed on $name:" >&2; cat log >&2; exit 1; }
   sum=$(sha256sum "$report" | cut -d' ' -f1)
   if [ -n "$record" ]; then
     new_checksums+=("$sum $name $seed $megabytes $columns")
@@ -152,6 +168,7 @@ for spec in "${files[@]}"; do
     fi
   done
   [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
+  [ "$work" = "$dir" ] || { [ $keep = 1 ] || rm -f "$work/$name"; cd "$dir"; }
   echo "$name: $size_mb MB" >>"$runs.sizes"
 done
 

@@ -55,15 +55,33 @@ void scan_column_widths(textio::SequentialReader& reader, std::string_view input
                         Layout& layout) {
   reader.open(input_name);
   layout.title = reader.read_line();
-  do {
-    for (int column = 0; column < layout.column_count; ++column) {
-      const std::string_view field = reader.read_field();
-      if (column == 0 && field.empty()) break;  // a blank record: nothing of it is measured
-      int& width = layout.widths[column];
-      width = std::max(width, static_cast<int>(field.size()) + 1);
+  // The fields come a block's worth at a time; the record rules are applied to them one by one,
+  // just as they are read.
+  std::string_view fields[FIELDS_PER_READ];
+  int* const widths = layout.widths.data();
+  const int column_count = layout.column_count;
+  int column = 0;
+  for (;;) {
+    std::size_t count = reader.read_fields(fields, FIELDS_PER_READ);
+    if (count == 0) {
+      fields[0] = reader.read_field();
+      count = 1;
     }
-  } while (!reader.at_end());
-  reader.close();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view field = fields[i];
+      // A record whose first field is empty is blank: nothing of it is measured.
+      if (column != 0 || !field.empty()) {
+        widths[column] = std::max(widths[column], static_cast<int>(field.size()) + 1);
+        if (++column < column_count) continue;
+      }
+      column = 0;
+      // Behind a field that is not the last of the call, the input goes on.
+      if (i + 1 == count && reader.at_end()) {
+        reader.close();
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace de103::conversion

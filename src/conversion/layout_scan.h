@@ -1,16 +1,18 @@
 #pragma once
 
-#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "textio/call_site.h"
 #include "textio/sequential_reader.h"
 
 namespace de103::conversion {
 
 // The column tables may not reach this many entries.
 inline constexpr int MAX_COLUMN_COUNT = 16383;
+// Fields asked of the reader at a time by passes 2 and 3.
+inline constexpr std::size_t FIELDS_PER_READ = 512;
 
 struct Layout {
   int column_count = 0;
@@ -28,8 +30,7 @@ int count_header_columns(std::string_view header_line);
 int scan_column_count(textio::SequentialReader& reader, std::string_view input_name);
 
 // The layout tables for `column_count` columns, every width 0; 9 when there are too many.
-Layout make_layout(int column_count,
-                   const textio::CallSite& where = textio::CallSite::current());
+Layout make_layout(int column_count, const textio::CallSite& where = textio::CallSite::current());
 
 // Pass 2: reads the whole input and keeps the title and the width of every column. A record
 // whose first field is empty is blank and not measured.

@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "textio/column_writer.h"
 
 namespace de103::conversion {
@@ -33,6 +37,59 @@ inline bool needs_cleaning(std::string_view name) {
   }
   return false;
 }
+
+// Where the name breaks: at the first blank whose reach (the 1-based position of the next
+// blank behind it, or the name's length) is NAME_WRAP_COLUMN or more. The reach of a blank is
+// its successor's position, and blanks come in order, so that is the last blank in front of
+// position NAME_WRAP_COLUMN - 1 (0-based), whose successor lies at or behind it or is missing,
+// when the name is long enough; without such a blank, the first one behind.
+inline std::size_t name_wrap_position(std::string_view name) {
+  if (name.size() < NAME_WRAP_COLUMN) return std::string_view::npos;  // no reach gets there
+#if defined(__SSE2__)
+  // The blanks among the first NAME_WRAP_COLUMN - 1 = 34 bytes: the last 32 of them at once.
+  static_assert(NAME_WRAP_COLUMN - 1 == 34);
+  const __m128i blank = _mm_set1_epi8(' ');
+  const auto* from = reinterpret_cast<const __m128i*>(name.data() + 2);
+  const std::uint32_t blanks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(from), blank))) |
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(from + 1), blank)))
+          << 16;
+  if (blanks) return 2 + 31 - static_cast<std::size_t>(__builtin_clz(blanks));
+  if (name[1] == ' ') return 1;
+  if (name[0] == ' ') return 0;
+#else
+  for (std::size_t i = NAME_WRAP_COLUMN - 1; i-- > 0;) {
+    if (name[i] == ' ') return i;
+  }
+#endif
+  return name.find(' ', NAME_WRAP_COLUMN - 1);
+}
+
+// Two blanks and the longest dot leader.
+inline constexpr char NAME_LEADER[2 + NAME_LEADER_END + 1] =
+    "  ....................................";
+static_assert(sizeof NAME_LEADER == 2 + NAME_LEADER_END + 1 && NAME_LEADER[2 + 35] == '.');
+
+// The Name cell through any writer that offers write_text and end_line.
+template <class Writer>
+void put_name_cell(Writer& writer, std::string_view cleaned) {
+  const std::size_t wrap = name_wrap_position(cleaned);
+  std::string_view last_line = cleaned;
+  if (wrap != std::string_view::npos) {
+    writer.write_text(cleaned.substr(0, wrap));
+    writer.end_line();
+    last_line = cleaned.substr(wrap);
+  }
+  // Two blanks, then a dot for every line counter value up to the leader's end; the counter is
+  // one more than the characters on the cell's last line.
+  const std::size_t dots =
+      last_line.size() < NAME_LEADER_END ? NAME_LEADER_END - last_line.size() : 0;
+  writer.write_text(last_line);
+  writer.write_text(std::string_view(NAME_LEADER, 2 + dots));
+}
+
+// The bytes that the Name cell of a cleaned name writes, at most.
+inline constexpr std::size_t NAME_CELL_EXTRA = 2 + 2 + NAME_LEADER_END;
 
 // Writes a cleaned name into the Name cell from column 2: broken once before a far-reaching
 // word, then two blanks and a dot leader.

@@ -8,7 +8,9 @@
 
 namespace de103::conversion {
 
-std::string_view web_host_name() { return DE103_WEB_HOST; }
+std::string_view web_host_name() {
+  return DE103_WEB_HOST;
+}
 
 void run_conversion(textio::Console& console, textio::SequentialReader& reader,
                     textio::ColumnWriter& writer) {

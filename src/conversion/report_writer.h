@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,30 @@ class ReportWriter {
 
  private:
   void write_header_row(const Layout& layout);
-  // Reads one record into `record_`; false for a blank record (its first field empty).
+  // Reads one record (`record_`); false for a blank record (its first field empty).
   bool read_record(int column_count);
-  std::string_view field(int index) const;
+  // Whether the input is at its end, behind the fields already taken.
+  bool at_end() { return next_ == taken_ && reader_.at_end(); }
+  // Copies the first `count` fields of the current record out of the reader, whose next read
+  // may overwrite them.
+  void keep_fields(int count);
+  // The row of a record that is not blank, made as one run of the writer.
+  void write_row(textio::ColumnWriter::Run& run, const Layout& layout, bool name_column);
 
   textio::SequentialReader& reader_;
   textio::ColumnWriter& writer_;
-  // The current record's fields, end to end, and where each one ends; both grow to the
-  // largest record and are then reused.
-  std::vector<char> record_;
-  std::vector<std::size_t> field_ends_;
+  // The fields taken from the reader at a time, and the next one to use.
+  std::string_view taken_fields_[FIELDS_PER_READ];
+  std::size_t taken_ = 0;
+  std::size_t next_ = 0;
+  // The current record: views into the reader's block, or into `kept_` for a record that a read
+  // of the reader has cut in two. The buffers grow to the largest such record and are reused;
+  // like the reader's texts, every field has TEXT_READ_AHEAD readable bytes behind it.
+  std::vector<std::string_view> fields_;
+  const std::string_view* record_ = nullptr;  // the current record's fields: taken or fields_
+  std::vector<std::uint8_t> row_stops_;       // the counter value of each column's tab stop
+  std::vector<char> kept_[2];
+  int kept_in_ = 0;
   std::string cleaned_name_;
 };
 

@@ -2,12 +2,12 @@
 
 #include <map>
 #include <optional>
-#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "textio/call_site.h"
 
 namespace de103::textio {
 

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_system.h"
 #include "textio/block_size.h"
 #include "textio/call_site.h"
@@ -34,7 +38,8 @@ class ColumnWriter final : public OpenChannel {
   void write_text(std::string_view text, const CallSite& where = CallSite::current()) {
     check_run();
     if (open_ && text.size() <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
-      put_in_block(text);
+      block_fill_ =
+          static_cast<std::size_t>(put_text(block_.get() + block_fill_, text) - block_.get());
       column_ = column_after(column_, text);
       return;
     }
@@ -55,30 +60,58 @@ class ColumnWriter final : public OpenChannel {
   // remainder modulo 255.
   void tab_to(int n, const CallSite& where = CallSite::current()) {
     check_run();
-    int target = n < 0 ? 0 : n;
-    if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
-    const auto stop = static_cast<std::uint8_t>(target > 0 ? target - 1 : 0);
-    const bool new_line = stop < column_;
-    const std::size_t blanks = new_line ? stop : stop - column_;
-    // The blanks go in whole stretches of 16, which may run past them (not past the block).
-    if (open_ && FILE_LINE_WIDTH + 2 + 16 <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
-      char* out = block_.get() + block_fill_;
-      if (new_line) {
-        out[0] = '\r';
-        out[1] = '\n';
-        out += 2;
-      }
-      static constexpr char SIXTEEN_BLANKS[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-      for (std::size_t done = 0; done < blanks; done += 16) {
-        std::memcpy(out + done, SIXTEEN_BLANKS, 16);
-      }
-      block_fill_ += blanks + (new_line ? 2 : 0);
-      column_ = stop;
+    const std::uint8_t stop = tab_stop(n);
+    if (open_ && FILE_LINE_WIDTH + 2 + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      block_fill_ = static_cast<std::size_t>(put_tab(block_.get() + block_fill_, column_, stop) -
+                                             block_.get());
       return;
     }
     tab_to_slowly(stop, where);
   }
+  // A run of operations whose bytes are known beforehand to be at most `bytes` (a tab_to counts
+  // for its line end and its blanks: 2 + tab_stop(n)) can be made as one. begin_run checks the
+  // run once, for all of them, and tells whether they fit in the block as it stands; if so, the
+  // Run makes them, straight into the block, without a check, a look for room or a hand-over,
+  // and end_run takes its bytes and counter. If not, the ordinary operations make them.
+  class Run {
+   public:
+    void write_text(std::string_view text) {
+      out_ = put_text(out_, text);
+      column_ = column_after(column_, text);
+    }
+    // A text followed by at least READ_AHEAD readable bytes, whatever they hold: a short one
+    // is moved, and told free of control bytes, as one 32-byte stretch.
+    void write_readable_text(std::string_view text) {
+      if (!put_readable_text(out_, column_, text)) write_text(text);
+    }
+    void end_line() {
+      out_[0] = '\r';
+      out_[1] = '\n';
+      out_ += 2;
+      column_ = 0;
+    }
+    void tab_to(int n) { reach(tab_stop(n)); }
+    // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
+    void reach(std::uint8_t stop) { out_ = put_tab(out_, column_, stop); }
+
+   private:
+    friend class ColumnWriter;
+    char* out_ = nullptr;
+    std::uint8_t column_ = 0;
+  };
+  static constexpr std::size_t READ_AHEAD = 32;
+  bool begin_run(std::size_t bytes, Run& run) {
+    check_run();
+    if (!open_ || bytes + ROOM_SLACK > FILE_BLOCK_SIZE - block_fill_) return false;
+    run.out_ = block_.get() + block_fill_;
+    run.column_ = column_;
+    return true;
+  }
+  void end_run(const Run& run) {
+    block_fill_ = static_cast<std::size_t>(run.out_ - block_.get());
+    column_ = run.column_;
+  }
+
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
 
@@ -86,6 +119,12 @@ class ColumnWriter final : public OpenChannel {
   // The run's checks, made before each operation; none when unset.
   void set_checks(RunChecks* checks) { checks_ = checks; }
   std::uint8_t column() const { return column_; }
+  // The counter value that tab_to(n) aims at: it writes at most that many blanks.
+  static std::uint8_t tab_stop(int n) {
+    int target = n < 0 ? 0 : n;
+    if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
+    return static_cast<std::uint8_t>(target > 0 ? target - 1 : 0);
+  }
 
  private:
   // The counter after a text: printable bytes add 1 each (modulo 256), a CR sets it to 0. Most
@@ -128,9 +167,61 @@ class ColumnWriter final : public OpenChannel {
     }
     return false;
   }
-  // Copies a text into the block, which has room for it; short texts without a library call.
-  void put_in_block(std::string_view text) {
-    char* out = block_.get() + block_fill_;
+  // Bytes behind those of a run of operations that the run may overwrite.
+  static constexpr std::size_t ROOM_SLACK = 32;
+  // tab_to at `out`, with room for its bytes and ROOM_SLACK more: the blanks go in whole
+  // stretches of 32, which may run past them. Returns where the next byte goes.
+  static char* put_tab(char* out, std::uint8_t& column, std::uint8_t stop) {
+    const bool new_line = stop < column;
+    const std::size_t blanks = new_line ? stop : stop - column;
+    if (new_line) {
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
+    }
+    static constexpr char BLANKS[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t done = 0;
+    do {
+      std::memcpy(out + done, BLANKS, 32);
+      done += 32;
+    } while (done < blanks);
+    column = stop;
+    return out + blanks;
+  }
+  // Moves a text of at most 32 bytes with READ_AHEAD readable bytes behind it, with room for 32
+  // bytes at `out`, and counts it; false, doing nothing, for a longer one.
+  static bool put_readable_text(char*& out, std::uint8_t& column, std::string_view text) {
+#if defined(__SSE2__)
+    const std::size_t n = text.size();
+    if (n > 32) return false;
+    const auto* from = reinterpret_cast<const __m128i*>(text.data());
+    const __m128i low = _mm_loadu_si128(from);
+    const __m128i high = _mm_loadu_si128(from + 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+    out += n;
+    // Bytes below 20h: those equal to their minimum with 1Fh.
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const auto below_blank = [&control](__m128i bytes) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes)));
+    };
+    const std::uint64_t controls =
+        (below_blank(low) | std::uint64_t{below_blank(high)} << 16) & ((std::uint64_t{1} << n) - 1);
+    column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
+    return true;
+#else
+    (void)out;
+    (void)column;
+    (void)text;
+    return false;
+#endif
+  }
+  // Copies a text to `out`, which has room for it; short texts without a library call. Returns
+  // where the next byte goes.
+  static char* put_text(char* out, std::string_view text) {
     const char* p = text.data();
     const std::size_t n = text.size();
     if (n > 16) {
@@ -148,7 +239,7 @@ class ColumnWriter final : public OpenChannel {
     } else {
       for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
     }
-    block_fill_ += n;
+    return out + n;
   }
   void check_run() const {
     if (checks_) checks_->check();

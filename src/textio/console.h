@@ -1,10 +1,10 @@
 #pragma once
 
-#include "textio/call_site.h"
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "textio/call_site.h"
 #include "textio/console_keys.h"
 #include "textio/line_editor.h"
 
@@ -65,8 +65,7 @@ class Console {
   void print_line(std::string_view text);
   // Shows the prompt with "? " behind it and returns the value of the answer typed; an answer
   // that holds more than one value gets "Redo from start" and the prompt again.
-  std::string prompt_line(std::string_view prompt,
-                          const CallSite& where = CallSite::current());
+  std::string prompt_line(std::string_view prompt, const CallSite& where = CallSite::current());
 
   static std::string to_upper(std::string_view text);
 

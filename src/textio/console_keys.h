@@ -6,19 +6,19 @@ namespace de103::textio {
 
 // What a key press asks of the line editor.
 enum class KeyAction {
-  type,           // a character: the key's byte goes into the answer
+  type,  // a character: the key's byte goes into the answer
   enter,
   backspace,
-  erase,          // Del
+  erase,  // Del
   left,
   right,
   word_left,
   word_right,
   home,
   end,
-  erase_to_end,   // Ctrl+End
+  erase_to_end,  // Ctrl+End
   escape,
-  insert,         // Ins
+  insert,  // Ins
   tab,
   function_line,  // Ctrl+T
   break_run,      // Ctrl+C

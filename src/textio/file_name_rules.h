@@ -1,10 +1,10 @@
 #pragma once
 
-#include "textio/call_site.h"
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "textio/call_site.h"
 
 namespace de103::textio {
 

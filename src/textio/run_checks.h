@@ -18,8 +18,8 @@ class RunChecks {
 
   // What the requests do when acted on; each is called on the run's own thread.
   struct Actions {
-    std::function<void()> pause;          // waits until a key resumes the run
-    std::function<void()> printer_copy;   // switches the printer copy
+    std::function<void()> pause;         // waits until a key resumes the run
+    std::function<void()> printer_copy;  // switches the printer copy
   };
 
   explicit RunChecks(Actions actions = {}) : actions_(std::move(actions)) {}
@@ -35,7 +35,8 @@ class RunChecks {
   bool pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
 
   void check() {
-    if (pending_.load(std::memory_order_relaxed) != 0) [[unlikely]] act();
+    if (pending_.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      act();
   }
 
  private:

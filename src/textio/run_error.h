@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include "textio/call_site.h"
 #include <string>
 #include <string_view>
+
+#include "textio/call_site.h"
 
 namespace de103::textio {
 

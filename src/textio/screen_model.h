@@ -39,7 +39,9 @@ class ScreenModel {
   // Scrolls the text area up by `count` lines, as that many line ends on its last line would.
   void scroll_text_area(int count);
   // One cell of the text area, for the answer being typed: its byte shown as its glyph.
-  void set_cell(int line, int column, unsigned char byte) { at(line, column) = Cell{byte, ATTRIBUTE}; }
+  void set_cell(int line, int column, unsigned char byte) {
+    at(line, column) = Cell{byte, ATTRIBUTE};
+  }
   void move_cursor(int line, int column);
 
   // Plain bytes written as a teletype does: CR to column 1, LF one line down, from the text

@@ -7,6 +7,9 @@
 #include "textio/file_name_rules.h"
 #include "textio/run_error.h"
 
+static_assert(de103::textio::TEXT_READ_AHEAD < de103::textio::FIELD_SCAN_PADDING,
+              "a text in the block ends at its valid bytes at the latest");
+
 namespace de103::textio {
 namespace {
 
@@ -74,7 +77,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   }
   if (!block_) {
     block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE + FIELD_SCAN_PADDING]());
-    gathered_.reset(new (std::nothrow) char[GATHER_LIMIT]);
+    gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!block_ || !gathered_) {
       block_.reset();
       fail_run(OUT_OF_MEMORY, where);
@@ -154,7 +157,7 @@ std::string_view SequentialReader::read_gathered_field(const CallSite& where) {
   return field_value(finish(result, std::string_view(field.data, field.size), where));
 }
 
-bool SequentialReader::at_end(const CallSite& where) {
+bool SequentialReader::at_end_of_block(const CallSite& where) {
   require_open(where);
   where_ = &where;
   if (next_byte() == END_OF_DATA) return true;

@@ -12,10 +12,15 @@
 
 namespace de103::textio {
 
+// Readable bytes behind every text that read_field and read_fields return.
+inline constexpr std::size_t TEXT_READ_AHEAD = 32;
+
 // Reads the input data file on channel 1 as lines and comma-separated fields, from its first
 // byte to its end or to the first end-of-text byte (1Ah), whichever comes first.
 //
-// The texts returned by read_line and read_field stay valid until the next read.
+// The texts returned by read_line and read_field stay valid until the next read. Every text
+// that read_field and read_fields return is followed by at least TEXT_READ_AHEAD readable
+// bytes, whatever they hold.
 class SequentialReader final : public OpenChannel {
  public:
   static constexpr unsigned char END_OF_TEXT = 0x1A;
@@ -37,7 +42,23 @@ class SequentialReader final : public OpenChannel {
     }
     return read_gathered_field(where);
   }
-  bool at_end(const CallSite& where = CallSite::current());
+  // Up to `capacity` fields, each as read_field would return it, all taken from the block in
+  // one go: the run is checked once, before any of them. Returns 0 when the next field must be
+  // read with read_field (it needs the byte rules, or the block is used up); the texts stay
+  // valid until the next read.
+  std::size_t read_fields(std::string_view* values, std::size_t capacity) {
+    check_run();
+    if (!open_) return 0;
+    return gather_fields_in_block(block_.get(), position_, valid_, stops_, values, capacity);
+  }
+  bool at_end(const CallSite& where = CallSite::current()) {
+    // Inside the block the answer is known without a read.
+    if (open_ && position_ < valid_) [[likely]] {
+      check_run();
+      return false;
+    }
+    return at_end_of_block(where);
+  }
   // Closing a reader that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
 
@@ -65,6 +86,7 @@ class SequentialReader final : public OpenChannel {
   };
 
   int next_block_byte();
+  bool at_end_of_block(const CallSite& where);
   void check_run() const {
     if (checks_) checks_->check();
   }
@@ -78,8 +100,8 @@ class SequentialReader final : public OpenChannel {
   RunChecks* checks_ = nullptr;
   bool open_ = false;
   platform::FileHandle handle_ = -1;
-  std::unique_ptr<char[]> block_;  // FIELD_SCAN_PADDING bytes longer, see next_block_byte
-  std::unique_ptr<char[]> gathered_;
+  std::unique_ptr<char[]> block_;     // FIELD_SCAN_PADDING bytes longer, see next_block_byte
+  std::unique_ptr<char[]> gathered_;  // TEXT_READ_AHEAD bytes longer
   std::size_t valid_ = 0;
   FieldStops stops_;
   std::size_t position_ = 0;

@@ -11,7 +11,7 @@ namespace de103::textio {
 enum class RunKey { none, break_request, pause, printer_copy };
 
 struct KeyEvent {
-  Key key;                      // when run_key is none
+  Key key;  // when run_key is none
   RunKey run_key = RunKey::none;
 };
 

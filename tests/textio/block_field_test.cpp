@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,20 +125,106 @@ TEST(BlockField, LeavesTooLongFieldsToTheByteRules) {
   }
 }
 
+// Blocks that look like data files, plain fields mostly, with the bytes that spoil a field
+// (leading and trailing blanks, TABs, quotes, NULs, bare LFs, CRs at odd places) now and then.
+std::string data_like_bytes(Random& random, std::size_t size) {
+  static const char* const SPOILERS[] = {" ",    "\t", "\"",       "\0",      "\n",
+                                         "x ",   " y", "\"a, b\"", "\"q\" ,", "\r\n\r\n",
+                                         "\n\r", "\r", "\r\n\n"};
+  std::string text;
+  while (text.size() < size) {
+    if (random.below(25) == 0) text += SPOILERS[random.below(std::size(SPOILERS))];
+    const std::size_t length = random.below(8) == 0 ? random.below(150) : random.below(12);
+    for (std::size_t i = 0; i < length; ++i) {
+      text += random.below(6) == 0 ? ' ' : static_cast<char>('a' + random.below(26));
+    }
+    if (!text.empty() && text.back() == ' ') text.back() = '.';
+    text += random.below(4) == 0 ? "\r\n" : ",";
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
+  Random random(4);
+  std::size_t taken = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = 1 + random.below(round % 10 == 0 ? 20000 : 2000);
+    std::string block = round % 2 ? random_bytes(random, size) : data_like_bytes(random, size);
+    const std::size_t valid = block.size();
+    block += FIELD_SCAN_SENTINEL;
+    block.append(FIELD_SCAN_PADDING, round % 3 ? 'z' : ',');
+    const std::size_t begin = round % 3 ? 0 : random.below(valid);
+    const std::size_t capacity = 1 + random.below(round % 4 ? 600 : 5);
+    SCOPED_TRACE(::testing::PrintToString(block.substr(begin, valid - begin)) + " capacity " +
+                 std::to_string(capacity));
+
+    std::vector<std::string_view> single;
+    FieldStops single_stops;
+    std::size_t at = begin;
+    BlockField field;
+    while (single.size() < capacity &&
+           gather_field_in_block(block.data(), at, valid, single_stops, field)) {
+      single.push_back(field_value(field.gathered));
+      at = field.next;
+    }
+
+    // The walk with each way of classing the bytes that this processor has.
+    using Walk = std::size_t (*)(const char*, std::size_t&, std::size_t, FieldStops&,
+                                 std::string_view*, std::size_t);
+    std::vector<Walk> walks = {gather_fields_in_block, walk_fields_in_block<ByteClasses>};
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2")) walks.push_back(walk_fields_in_block_avx2);
+#endif
+    std::size_t count = 0;
+    for (const Walk walk : walks) {
+      std::vector<std::string_view> many(capacity);
+      FieldStops stops;
+      std::size_t position = begin;
+      count = walk(block.data(), position, valid, stops, many.data(), capacity);
+      many.resize(count);
+      ASSERT_EQ(many, single);
+      ASSERT_EQ(position, at);
+    }
+    taken += count;
+  }
+  EXPECT_GT(taken, 20000u);  // the many-at-once way is taken often enough to be tried
+}
+
 // What a list of calls gives ('L' read_line, 'F' read_field, 'E' at_end), by the reader and
 // by the byte rules over the whole file, up to its first end-of-text byte.
-std::vector<std::string> reader_results(const std::string& contents, std::string_view calls) {
+std::vector<std::string> reader_results(const std::string& contents, std::string_view calls,
+                                        bool many_at_once = false) {
   MemoryFileSystem fs;
   ChannelTable channels;
   SequentialReader reader(fs, channels);
   fs.files["C:\\DATA.CSV"] = contents;
   reader.open("DATA.CSV");
   std::vector<std::string> results;
-  for (const char call : calls) {
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const char call = calls[i];
     try {
       if (call == 'L') results.emplace_back(reader.read_line());
-      if (call == 'F') results.emplace_back(reader.read_field());
       if (call == 'E') results.emplace_back(reader.at_end() ? "<end>" : "<more>");
+      if (call == 'F' && !many_at_once) results.emplace_back(reader.read_field());
+      if (call == 'F' && many_at_once) {
+        // A run of field reads as passes 2 and 3 make it: many at once, one by one where the
+        // reader says so.
+        std::size_t run = calls.find_first_not_of('F', i) - i;
+        if (i + run > calls.size()) run = calls.size() - i;
+        std::string_view values[64];
+        while (run > 0) {
+          std::size_t count = reader.read_fields(values, std::min<std::size_t>(run, 64));
+          if (count == 0) {
+            values[0] = reader.read_field();
+            count = 1;
+          }
+          for (std::size_t k = 0; k < count; ++k) results.emplace_back(values[k]);
+          run -= count;
+          i += count;
+        }
+        --i;
+      }
     } catch (const RunError& error) {
       results.push_back("<failure " + std::to_string(error.number()) + ">");
       break;
@@ -183,6 +271,30 @@ TEST(BlockField, ReaderAgreesWithTheByteRulesAcrossBlockBoundaries) {
     while (calls.size() < contents.size()) calls += "FFFFFFFFFFFFFFFFFFEFLE"[random.below(22)];
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(reader_results(contents, calls), rule_results(contents, calls));
+  }
+}
+
+TEST(BlockFields, ReaderGivesManyAtOnceWhatTheByteRulesGiveAcrossBlockBoundaries) {
+  Random random(5);
+  for (int round = 0; round < 120; ++round) {
+    const std::size_t blocks = 1 + random.below(3);
+    const std::size_t size = blocks * FILE_BLOCK_SIZE - 200 + random.below(400);
+    std::string contents = round % 2 ? random_bytes(random, size) : data_like_bytes(random, size);
+    if (random.below(8) == 0) contents[random.below(contents.size())] = '\x1A';
+    if (blocks > 1 && random.below(4) == 0) {  // a field near the gathering limit
+      const std::size_t at = FILE_BLOCK_SIZE - random.below(GATHER_LIMIT);
+      const std::size_t length = GATHER_LIMIT - 3 + random.below(6);
+      contents.replace(at, length, length, 'L');
+      contents[at - 1] = ',';
+      contents[at + length] = ',';
+    }
+    std::string calls = "L";
+    while (calls.size() < contents.size() / 2) {
+      calls.append(random.below(300), 'F');
+      calls += random.below(2) ? "E" : "LE";
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(reader_results(contents, calls, true), rule_results(contents, calls));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/memory_file_system.h"
 #include "textio/block_size.h"
@@ -83,6 +84,79 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
           model.write_text(text);
         }
       }
+      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+    }
+    writer.close();
+    const std::string& written = fs.files.at("C:\\OUT.TXT");
+    ASSERT_EQ(written.size(), model.file.size());
+    EXPECT_TRUE(written == model.file) << "round " << round;
+  }
+}
+
+// The runs of operations made as one (begin_run, the Run's operations, end_run), mixed with the
+// ordinary ones, against the same rules; a run that does not fit is made the ordinary way, as
+// the report writer does.
+TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
+  std::uint64_t state = 5;
+  const auto below = [&state](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  for (int round = 0; round < 6; ++round) {
+    MemoryFileSystem fs;
+    ChannelTable channels;
+    ColumnWriter writer(fs, channels);
+    WriterModel model;
+    writer.create("OUT.TXT");
+    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+      // A run of up to 30 operations; texts carry the read-ahead the readable write needs.
+      struct Operation {
+        int kind;  // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text
+        int n;
+        std::string text;
+      };
+      std::vector<Operation> run(1 + below(30));
+      std::size_t bound = 0;
+      for (Operation& operation : run) {
+        operation.kind = static_cast<int>(below(4));
+        operation.n = static_cast<int>(below(600)) - 40;
+        const std::size_t size = below(10) == 0 ? below(300) : below(40);
+        const bool plain = below(2) == 0;
+        for (std::size_t i = 0; i < size; ++i) {
+          operation.text += plain ? static_cast<char>('A' + i % 26) : BYTES[below(sizeof BYTES)];
+        }
+        bound += operation.kind == 0   ? 2
+                 : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
+                                       : size;
+      }
+      ColumnWriter::Run as_run;
+      const bool as_one = writer.begin_run(bound, as_run);
+      for (const Operation& operation : run) {
+        const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
+        const std::string_view text(padded.data(), operation.text.size());
+        switch (operation.kind) {
+          case 0:
+            as_one ? as_run.end_line() : writer.end_line();
+            model.end_line();
+            break;
+          case 1:
+            as_one ? as_run.tab_to(operation.n) : writer.tab_to(operation.n);
+            model.tab_to(operation.n);
+            break;
+          case 2:
+            as_one ? as_run.write_text(text) : writer.write_text(text);
+            model.write_text(text);
+            break;
+          default:
+            as_one ? as_run.write_readable_text(text) : writer.write_text(text);
+            model.write_text(text);
+        }
+        if (!as_one) {
+          ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        }
+      }
+      if (as_one) writer.end_run(as_run);
       ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
     }
     writer.close();
