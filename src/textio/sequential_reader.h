@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "textio/call_site.h"
 #include "textio/channel_table.h"
+#include "textio/block_fields.h"
 #include "textio/field_rules.h"
 #include "textio/run_checks.h"
 

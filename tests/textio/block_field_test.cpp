@@ -13,6 +13,7 @@
 
 #include "support/memory_file_system.h"
 #include "textio/block_size.h"
+#include "textio/block_fields.h"
 #include "textio/field_rules.h"
 #include "textio/run_error.h"
 #include "textio/sequential_reader.h"
