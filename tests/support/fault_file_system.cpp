@@ -1,0 +1,142 @@
+#include "support/fault_file_system.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace de103::testing {
+
+using platform::Refusal;
+
+std::optional<std::string> FaultFileSystem::current_directory() {
+  if (current_fails) return std::nullopt;
+  return current;
+}
+
+std::string FaultFileSystem::reached(std::string_view path) const {
+  std::string key(path);
+  if (const auto link = links.find(key); link != links.end()) key = link->second;
+  return key;
+}
+
+platform::OpenResult FaultFileSystem::open(std::string_view path, bool writing) {
+  log.push_back(std::string(writing ? "open_write " : "open_read ") + std::string(path));
+  const std::string key = reached(path);
+  const int opening = ++openings_[{key, writing}];
+  for (const OpenFault& fault : open_faults) {
+    if (fault.writing == writing && reached(fault.path) == key &&
+        (fault.opening == EVERY_OPENING || fault.opening == opening)) {
+      return {-1, fault.refusal};
+    }
+  }
+  if (!exists(key)) return {-1, Refusal::file_not_found};
+  if (writing && generated.count(key) != 0) return {-1, Refusal::access_denied};
+  const platform::FileHandle handle = next_handle_++;
+  handles_[handle] = Open{key, writing, opening, 0};
+  return {handle, Refusal::none};
+}
+
+platform::OpenResult FaultFileSystem::open_read(std::string_view path) {
+  return open(path, false);
+}
+
+platform::OpenResult FaultFileSystem::open_write(std::string_view path) {
+  return open(path, true);
+}
+
+Refusal FaultFileSystem::create_empty(std::string_view path) {
+  log.push_back("create " + std::string(path));
+  if (const auto fault = create_faults.find(std::string(path)); fault != create_faults.end()) {
+    return fault->second;
+  }
+  if (!created_file_vanishes) files[reached(path)];
+  return Refusal::none;
+}
+
+platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char* buffer,
+                                               std::size_t size) {
+  Open& open = handles_.at(handle);
+  std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
+  if (read_fault && reached(read_fault->path) == open.path &&
+      (read_fault->opening == EVERY_OPENING || read_fault->opening == open.opening)) {
+    if (open.position >= read_fault->from) {
+      log.push_back("read refused");
+      return {0, read_fault->refusal};
+    }
+    end = read_fault->from;
+  }
+  std::uint64_t count = std::min<std::uint64_t>(size, read_chunk);
+  count = std::min(count, end - open.position);
+  if (const auto file = generated.find(open.path); file != generated.end()) {
+    const GeneratedFile& g = file->second;
+    count = std::min(count, g.size - std::min(open.position, g.size));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      buffer[i] = g.pattern[(open.position + i) % g.pattern.size()];
+    }
+  } else {
+    const std::string& content = files[open.path];
+    count = std::min<std::uint64_t>(
+        count, content.size() - std::min<std::uint64_t>(open.position, content.size()));
+    std::copy_n(content.data() + open.position, count, buffer);
+  }
+  open.position += count;
+  bytes_read += count;
+  log.push_back("read " + std::to_string(count));
+  return {static_cast<std::size_t>(count), Refusal::none};
+}
+
+platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, const char* data,
+                                                std::size_t size) {
+  ++writes;
+  log.push_back("write " + std::to_string(size));
+  if (write_fault && write_fault->write_number == writes) return {0, write_fault->refusal};
+  std::size_t count = size;
+  if (disk_room) {
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(size, *disk_room));
+    *disk_room -= count;
+  }
+  Open& open = handles_.at(handle);
+  std::string& content = files[open.path];
+  const std::size_t position = static_cast<std::size_t>(open.position);
+  if (content.size() < position) content.resize(position);
+  content.replace(position, std::min(count, content.size() - position), data, count);
+  open.position += count;
+  return {count, count < size ? full_disk : Refusal::none};
+}
+
+Refusal FaultFileSystem::truncate(platform::FileHandle handle) {
+  log.push_back("truncate");
+  if (truncate_refusal != Refusal::none) return truncate_refusal;
+  Open& open = handles_.at(handle);
+  files[open.path].clear();
+  open.position = 0;
+  return Refusal::none;
+}
+
+Refusal FaultFileSystem::close(platform::FileHandle handle) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) {
+    log.push_back("close of a handle that is not open");
+    return Refusal::other;
+  }
+  const std::string path = open->second.path;
+  handles_.erase(open);
+  log.push_back("close " + path);
+  if (const auto fault = close_faults.find(path); fault != close_faults.end()) {
+    return fault->second;
+  }
+  return Refusal::none;
+}
+
+std::optional<platform::FileId> FaultFileSystem::identity(std::string_view path) {
+  const std::string key = reached(path);
+  if (!exists(key)) return std::nullopt;
+  return platform::FileId{0, std::hash<std::string>{}(key)};
+}
+
+std::optional<platform::FileId> FaultFileSystem::identity(platform::FileHandle handle) {
+  const auto open = handles_.find(handle);
+  if (open == handles_.end()) return std::nullopt;
+  return identity(open->second.path);
+}
+
+}  // namespace de103::testing

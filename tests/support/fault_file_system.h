@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace de103::testing {
+
+// A file system in memory, keyed by the normalised path as the text layer hands it over, that
+// fails exactly where it is told to: an open refused with any refusal, a read refused from a
+// chosen byte of one opening, a disk that takes a chosen number of bytes and then fewer than it
+// is given, a write, a truncation or a close refused.
+//
+// Openings of a path are counted from 1 in the order the run makes them, so that a fault can
+// hit one pass of the conversion alone (the input is opened once per pass).
+class FaultFileSystem final : public platform::FileSystem {
+ public:
+  using Refusal = platform::Refusal;
+  static constexpr int EVERY_OPENING = 0;
+
+  // --- The files --------------------------------------------------------------------------
+  std::map<std::string, std::string> files;
+  // A file too large to hold: `size` bytes, byte i being pattern[i % pattern.size()]. It can
+  // only be read.
+  struct GeneratedFile {
+    std::string pattern;
+    std::uint64_t size = 0;
+  };
+  std::map<std::string, GeneratedFile> generated;
+  // Second names of a file, as a hard link gives them: path -> the path of the file it reaches.
+  std::map<std::string, std::string> links;
+  std::string current = "\\";
+  bool current_fails = false;
+
+  // --- The faults -------------------------------------------------------------------------
+  struct OpenFault {
+    std::string path;
+    bool writing = false;
+    int opening = EVERY_OPENING;  // which opening of the path in that mode, from 1
+    Refusal refusal = Refusal::other;
+  };
+  std::vector<OpenFault> open_faults;
+  // create_empty refused by path; the file is then not created.
+  std::map<std::string, Refusal> create_faults;
+  // create_empty answers that it made the file but makes nothing.
+  bool created_file_vanishes = false;
+
+  // Reads of one opening deliver the bytes in front of `from` and are refused from there on: a
+  // read that crosses `from` stops at it, the next one is refused.
+  struct ReadFault {
+    std::string path;
+    int opening = EVERY_OPENING;
+    std::uint64_t from = 0;
+    Refusal refusal = Refusal::hardware;
+  };
+  std::optional<ReadFault> read_fault;
+  // The most bytes one read delivers, as a pipe or a slow device gives them.
+  std::size_t read_chunk = std::numeric_limits<std::size_t>::max();
+
+  // The bytes the disk still takes, across all writes; a write that finds less room takes what
+  // there is and answers with `full_disk` (Refusal::none: a short count alone).
+  std::optional<std::uint64_t> disk_room;
+  Refusal full_disk = Refusal::disk_full;
+  // The n-th write call (from 1) is refused whole.
+  struct WriteFault {
+    int write_number = 1;
+    Refusal refusal = Refusal::other;
+  };
+  std::optional<WriteFault> write_fault;
+  Refusal truncate_refusal = Refusal::none;
+  // Closes refused by path; the handle is released all the same, as the host does.
+  std::map<std::string, Refusal> close_faults;
+
+  // --- What happened ----------------------------------------------------------------------
+  // In order: "open_read PATH", "open_write PATH", "create PATH", "read N", "write N",
+  // "truncate", "close PATH".
+  std::vector<std::string> log;
+  std::uint64_t bytes_read = 0;
+  int writes = 0;
+
+  std::size_t open_count() const { return handles_.size(); }
+  // Whether every file that was opened has been closed again.
+  bool all_closed() const { return handles_.empty(); }
+
+  // --- platform::FileSystem ---------------------------------------------------------------
+  std::optional<std::string> current_directory() override;
+  bool drive_exists(char letter) override { return letter == 'C'; }
+  platform::OpenResult open_read(std::string_view path) override;
+  platform::OpenResult open_write(std::string_view path) override;
+  Refusal create_empty(std::string_view path) override;
+  platform::TransferResult read(platform::FileHandle handle, char* buffer,
+                                std::size_t size) override;
+  platform::TransferResult write(platform::FileHandle handle, const char* data,
+                                 std::size_t size) override;
+  Refusal truncate(platform::FileHandle handle) override;
+  Refusal close(platform::FileHandle handle) override;
+  std::optional<platform::FileId> identity(std::string_view path) override;
+  std::optional<platform::FileId> identity(platform::FileHandle handle) override;
+
+ private:
+  struct Open {
+    std::string path;  // the file reached, links followed
+    bool writing = false;
+    int opening = 0;
+    std::uint64_t position = 0;
+  };
+  platform::OpenResult open(std::string_view path, bool writing);
+  std::string reached(std::string_view path) const;
+  bool exists(const std::string& key) const {
+    return files.count(key) != 0 || generated.count(key) != 0;
+  }
+
+  std::map<platform::FileHandle, Open> handles_;
+  std::map<std::pair<std::string, bool>, int> openings_;
+  platform::FileHandle next_handle_ = 3;
+};
+
+}  // namespace de103::testing
