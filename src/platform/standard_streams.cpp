@@ -40,9 +40,9 @@ void StandardInput::discard_waiting() {
   position_ = filled_;
 }
 
-bool StandardOutput::write(std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -50,7 +50,13 @@ bool StandardOutput::write(std::string_view bytes) {
   return true;
 }
 
-bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+bool StandardOutput::write(std::string_view bytes) {
+  return write_all(STDOUT_FILENO, bytes);
+}
+
+bool is_terminal(int fd) {
+  return ::isatty(fd) == 1;
+}
 
 int terminal_columns(int fd) {
   winsize size{};

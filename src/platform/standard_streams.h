@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/byte_stream.h"
 
@@ -27,6 +28,9 @@ class StandardOutput final : public ByteOutput {
 };
 
 bool is_terminal(int fd);
+// Writes every byte to fd, carrying on after partial writes and interruptions; false when the
+// descriptor refuses them.
+bool write_all(int fd, std::string_view bytes);
 // Columns of the terminal behind fd; 0 when it cannot tell.
 int terminal_columns(int fd);
 

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/standard_streams.h"
+
 namespace de103::platform {
 
 std::optional<Terminal> Terminal::open() {
@@ -58,13 +60,7 @@ bool Terminal::utf8_locale() {
 }
 
 bool Terminal::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
+  return write_all(fd_, bytes);
 }
 
 std::optional<unsigned char> Terminal::read_byte(int timeout_ms) {
@@ -95,7 +91,9 @@ void Terminal::wake_up() {
   }
 }
 
-void Terminal::discard_input() { ::tcflush(fd_, TCIFLUSH); }
+void Terminal::discard_input() {
+  ::tcflush(fd_, TCIFLUSH);
+}
 
 namespace {
 
@@ -139,8 +137,7 @@ TerminalSession::TerminalSession(int fd, std::string restore_sequence) {
   if (::tcgetattr(fd, &settings) != 0) return;
   saved_terminal.fd = fd;
   saved_terminal.settings = settings;
-  saved_terminal.restore_length =
-      std::min(restore_sequence.size(), sizeof saved_terminal.restore);
+  saved_terminal.restore_length = std::min(restore_sequence.size(), sizeof saved_terminal.restore);
   std::memcpy(saved_terminal.restore, restore_sequence.data(), saved_terminal.restore_length);
   restored = 0;
 
