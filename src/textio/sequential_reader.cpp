@@ -15,47 +15,44 @@ namespace {
 
 using platform::Refusal;
 
+// What the drive itself reports while opening or reading; 0 for any other refusal.
+int drive_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::sharing_violation:
+      return PERMISSION_DENIED;
+    case Refusal::not_ready:
+      return DISK_NOT_READY;
+    case Refusal::unknown_media:
+      return DISK_MEDIA_ERROR;
+    case Refusal::no_such_device:
+      return DEVICE_UNAVAILABLE;
+    case Refusal::hardware:
+    case Refusal::write_fault:
+      return DEVICE_IO_ERROR;
+    default:
+      return 0;
+  }
+}
+
 int open_failure(Refusal refusal) {
   switch (refusal) {
     case Refusal::path_not_found:
       return PATH_NOT_FOUND;
     case Refusal::no_free_handle:
       return TOO_MANY_FILES;
-    case Refusal::sharing_violation:
     case Refusal::write_protected:
       return PERMISSION_DENIED;
     case Refusal::access_denied:
       return PATH_FILE_ACCESS_ERROR;
-    case Refusal::not_ready:
-      return DISK_NOT_READY;
-    case Refusal::unknown_media:
-      return DISK_MEDIA_ERROR;
-    case Refusal::no_such_device:
-      return DEVICE_UNAVAILABLE;
-    case Refusal::hardware:
-    case Refusal::write_fault:
-      return DEVICE_IO_ERROR;
     default:
+      if (const int number = drive_failure(refusal)) return number;
       return FILE_NOT_FOUND;
   }
 }
 
 int read_failure(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::sharing_violation:
-      return PERMISSION_DENIED;
-    case Refusal::not_ready:
-      return DISK_NOT_READY;
-    case Refusal::unknown_media:
-      return DISK_MEDIA_ERROR;
-    case Refusal::no_such_device:
-      return DEVICE_UNAVAILABLE;
-    case Refusal::hardware:
-    case Refusal::write_fault:
-      return DEVICE_IO_ERROR;
-    default:
-      return PATH_FILE_ACCESS_ERROR;
-  }
+  if (const int number = drive_failure(refusal)) return number;
+  return PATH_FILE_ACCESS_ERROR;
 }
 
 }  // namespace
