@@ -44,8 +44,8 @@ Outcome run(const std::string& typed, const std::string& input, bool old_report,
 
   testing::ScriptedInput in(typed);
   testing::CapturedOutput out;
-  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false);
-  textio::StreamKeyInput keys(in, false);
+  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
+  textio::StreamKeyInput keys(in);
   textio::Console console(output, keys);
   Outcome outcome;
   outcome.code = conversion::run_program(console, fs, false, nullptr);

@@ -133,10 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_editor(editor);
   }
 
-  // The same keys at prompts of the console over an echoing byte stream, and over a terminal's
+  // The same keys at prompts of the console over a redirected byte stream, and over a terminal's
   // screen of a size the first byte chooses, after the bytes themselves are shown as a text.
   testing::CapturedOutput stream;
-  textio::StreamConsoleOutput stream_output(stream, 80, true);
+  textio::StreamConsoleOutput stream_output(stream, 80);
   prompt_all(stream_output, keys);
   testing::CapturedOutput terminal;
   const int width = 10 + (size > 0 ? data[0] % 71 : 70);

@@ -30,9 +30,8 @@ int run_without_terminal(platform::FileSystem& file_system) {
   textio::StopSignals stop_signals(checks);
   platform::StandardInput input;
   platform::StandardOutput output;
-  textio::StreamConsoleOutput console_output(
-      output, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false);
-  textio::StreamKeyInput keys(input, false);
+  textio::StreamConsoleOutput console_output(output, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
+  textio::StreamKeyInput keys(input);
   keys.set_checks(&checks);
   textio::Console console(console_output, keys);
   return conversion::run_program(console, file_system, false, &checks);
@@ -50,15 +49,15 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   platform::TerminalSession session(terminal.fd(), textio::ScreenRenderer::restore_sequence());
   textio::Keyboard* keyboard_for_pause = nullptr;
   textio::PrinterCopyOutput* copy_for_switch = nullptr;
-  textio::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
-                            [&] { copy_for_switch->switch_copy(); }});
+  textio::RunChecks checks(
+      {[&] { keyboard_for_pause->wait_for_resume(); }, [&] { copy_for_switch->switch_copy(); }});
   textio::StopSignals stop_signals(checks);
   textio::Keyboard keyboard(terminal, checks);
   keyboard_for_pause = &keyboard;
 
   textio::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale());
   platform::StandardOutput standard_output;
-  textio::StreamConsoleOutput texts(standard_output, width, false);
+  textio::StreamConsoleOutput texts(standard_output, width);
   textio::SplitConsoleOutput split(texts, screen);
   textio::ConsoleOutput& shown =
       output_is_console ? static_cast<textio::ConsoleOutput&>(screen) : split;
@@ -67,7 +66,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   copy_for_switch = &copy;
 
   platform::StandardInput standard_input;
-  textio::StreamKeyInput stream_keys(standard_input, false);
+  textio::StreamKeyInput stream_keys(standard_input);
   stream_keys.set_checks(&checks);
   textio::TerminalKeyInput terminal_keys(keyboard, checks);
   textio::KeyInput& keys =

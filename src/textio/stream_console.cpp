@@ -38,29 +38,14 @@ void StreamConsoleOutput::line_end() {
   column_ = 1;
 }
 
-void StreamConsoleOutput::show_answer(const LineEditor& editor) {
-  if (!echo_answer_) return;
-  const std::string_view answer = editor.answer();
-  pending_.append(shown_position_, '\b');
-  pending_ += answer;
-  std::size_t drawn = answer.size();
-  if (shown_.size() > drawn) {
-    pending_.append(shown_.size() - drawn, ' ');
-    drawn = shown_.size();
-  }
-  pending_.append(drawn - editor.position(), '\b');
-  shown_ = answer;
-  shown_position_ = editor.position();
-}
-
 void StreamConsoleOutput::enter_answer(std::string_view answer) {
-  if (!echo_answer_) pending_ += answer;
-  shown_.clear();
-  shown_position_ = 0;
+  pending_ += answer;
   line_end();
 }
 
-void StreamConsoleOutput::write_plain(std::string_view bytes) { pending_ += bytes; }
+void StreamConsoleOutput::write_plain(std::string_view bytes) {
+  pending_ += bytes;
+}
 
 void StreamConsoleOutput::flush() {
   if (!pending_.empty() && !broken_ && !out_.write(pending_)) broken_ = true;
@@ -77,7 +62,6 @@ Key StreamKeyInput::next_key(const CallSite& where) {
     }
     const std::optional<unsigned char> byte = in_.read_byte();
     if (!byte) fail_run(INPUT_PAST_END, where);
-    if (terminal_ && *byte == 127) return Key{KeyAction::backspace};
     if (const std::optional<Key> key = key_of_byte(*byte)) return *key;
   }
 }

@@ -34,7 +34,7 @@ class FileNamesTest : public ::testing::Test {
   }
 
   CapturedOutput shown_;
-  textio::StreamConsoleOutput output_{shown_, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false};
+  textio::StreamConsoleOutput output_{shown_, textio::StreamConsoleOutput::REDIRECTED_WIDTH};
   ScriptedKeys keys_;
   textio::Console console_{output_, keys_};
 };

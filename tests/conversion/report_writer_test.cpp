@@ -319,7 +319,7 @@ class RunOverExistingReport : public ::testing::Test {
 
   PassFiles files_;
   CapturedOutput shown_;
-  textio::StreamConsoleOutput output_{shown_, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false};
+  textio::StreamConsoleOutput output_{shown_, textio::StreamConsoleOutput::REDIRECTED_WIDTH};
   ScriptedKeys keys_{"zk.csv", ""};
   textio::Console console_{output_, keys_};
 };

@@ -35,9 +35,8 @@ struct FaultRun {
   int run() {
     testing::ScriptedInput in(typed);
     testing::CapturedOutput captured;
-    textio::StreamConsoleOutput output(captured, textio::StreamConsoleOutput::REDIRECTED_WIDTH,
-                                       false);
-    textio::StreamKeyInput keys(in, false);
+    textio::StreamConsoleOutput output(captured, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
+    textio::StreamKeyInput keys(in);
     textio::Console console(output, keys);
     exit_code = conversion::run_program(console, fs, false, nullptr);
     out = captured.log;

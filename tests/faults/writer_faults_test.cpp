@@ -230,8 +230,8 @@ TEST(FullDiskInADirectWrite, KeepsTheBytesTheDiskTookOfTheLongText) {
   fs.disk_room = BLOCK + BLOCK / 2 + 3;
   testing::ScriptedInput in;
   testing::CapturedOutput out;
-  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH, false);
-  textio::StreamKeyInput keys(in, false);
+  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
+  textio::StreamKeyInput keys(in);
   textio::Console console(output, keys);
   textio::ChannelTable channels;
   textio::SequentialReader reader(fs, channels);

@@ -30,8 +30,8 @@ struct RedirectedConsole {
 
   CapturedOutput out;
   ScriptedInput in;
-  StreamConsoleOutput output{out, StreamConsoleOutput::REDIRECTED_WIDTH, false};
-  StreamKeyInput keys{in, false};
+  StreamConsoleOutput output{out, StreamConsoleOutput::REDIRECTED_WIDTH};
+  StreamKeyInput keys{in};
   Console console{output, keys};
 };
 

@@ -143,7 +143,7 @@ TEST(LineEditorGroup, ConsoleTypesWaitingCharactersInGroupsOfUpTo16) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CapturedOutput out;
-    StreamConsoleOutput output(out, StreamConsoleOutput::REDIRECTED_WIDTH, false);
+    StreamConsoleOutput output(out, StreamConsoleOutput::REDIRECTED_WIDTH);
     BurstKeys keys;
     Console console(output, keys);
     keys.one_by_one(c.one_by_one);

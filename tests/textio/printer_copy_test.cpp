@@ -76,11 +76,11 @@ struct CopiedConsole {
   explicit CopiedConsole(std::string typed = {}) : in(std::move(typed)) {}
 
   CapturedOutput out;
-  StreamConsoleOutput output{out, StreamConsoleOutput::REDIRECTED_WIDTH, false};
+  StreamConsoleOutput output{out, StreamConsoleOutput::REDIRECTED_WIDTH};
   platform::Printer printer;
   PrinterCopyOutput copy{output, printer};
   ScriptedInput in;
-  StreamKeyInput keys{in, false};
+  StreamKeyInput keys{in};
   Console console{copy, keys};
 };
 

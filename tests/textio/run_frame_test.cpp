@@ -54,8 +54,8 @@ struct RedirectedRun {
   ChannelTable channels;
   LoggedOutput out{fs};
   ScriptedInput in;
-  StreamConsoleOutput output{out, StreamConsoleOutput::REDIRECTED_WIDTH, false};
-  StreamKeyInput keys{in, false};
+  StreamConsoleOutput output{out, StreamConsoleOutput::REDIRECTED_WIDTH};
+  StreamKeyInput keys{in};
   Console console{output, keys};
   RunFrame frame;
 };

@@ -409,7 +409,7 @@ TEST(TerminalConsole, EndsOfTheRunOnTheScreen) {
 TEST(TerminalConsole, SplitOutputSendsTheTextsToTheStreamAndTheEchoToTheScreen) {
   CapturedOutput standard_output;
   AnsiTerminal terminal(20, 6);
-  StreamConsoleOutput texts(standard_output, 20, false);
+  StreamConsoleOutput texts(standard_output, 20);
   TerminalConsoleOutput screen(terminal, 20, 6, true);
   SplitConsoleOutput split(texts, screen);
   ScriptedKeys keys;
