@@ -1,7 +1,6 @@
 #include "platform/standard_streams.h"
 
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,10 +57,5 @@ bool is_terminal(int fd) {
   return ::isatty(fd) == 1;
 }
 
-int terminal_columns(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
-}
 
 }  // namespace de103::platform

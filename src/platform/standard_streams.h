@@ -31,7 +31,5 @@ bool is_terminal(int fd);
 // Writes every byte to fd, carrying on after partial writes and interruptions; false when the
 // descriptor refuses them.
 bool write_all(int fd, std::string_view bytes);
-// Columns of the terminal behind fd; 0 when it cannot tell.
-int terminal_columns(int fd);
 
 }  // namespace de103::platform

@@ -91,6 +91,4 @@ void Keyboard::wait_for_resume() {
   changed_.wait(lock, [&] { return !paused_ || stopping_.load(); });
 }
 
-void Keyboard::notify() { changed_.notify_all(); }
-
 }  // namespace de103::textio

@@ -36,8 +36,6 @@ class Keyboard {
   void discard_waiting();
   // The pause: returns when a key is pressed; that key is consumed.
   void wait_for_resume();
-  // Wakes a wait_key so that the run can act on a request recorded from outside.
-  void notify();
   // The terminal has gone (hung up): no key will come any more.
   bool gone() const { return gone_.load(); }
 
