@@ -72,6 +72,11 @@ class FileSystem {
   virtual Refusal truncate(FileHandle handle) = 0;
   virtual Refusal close(FileHandle handle) = 0;
 
+  // Whether read and write may be called from a thread of their own for each open file, at the
+  // same time as the calls for another file: the text layer then reads ahead and writes behind.
+  // The calls for one file never overlap, and come in the order they would come from one thread.
+  virtual bool transfers_on_any_thread() const { return false; }
+
   // The file a path names, or an open file is; nullopt when there is none or the host cannot
   // tell.
   virtual std::optional<FileId> identity(std::string_view path) = 0;

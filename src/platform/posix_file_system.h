@@ -20,6 +20,8 @@ class PosixFileSystem final : public FileSystem {
   TransferResult write(FileHandle handle, const char* data, std::size_t size) override;
   Refusal truncate(FileHandle handle) override;
   Refusal close(FileHandle handle) override;
+  // Each transfer is one system call on its own descriptor.
+  bool transfers_on_any_thread() const override { return true; }
   std::optional<FileId> identity(std::string_view path) override;
   std::optional<FileId> identity(FileHandle handle) override;
 };

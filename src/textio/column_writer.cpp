@@ -87,9 +87,10 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
       file && channels_.holds_file(*file, REPORT_CHANNEL)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
-  if (!block_) {
-    block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE]);
-    if (!block_) fail_run(OUT_OF_MEMORY, where);
+  blocks_.emplace(file_system_, FILE_BLOCK_SIZE);
+  if (!blocks_->ready()) {
+    blocks_.reset();
+    fail_run(OUT_OF_MEMORY, where);
   }
   platform::OpenResult opened = file_system_.open_write(path);
   if (opened.refusal == Refusal::file_not_found) {
@@ -99,6 +100,8 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
     opened = file_system_.open_write(path);
   }
   if (opened.refusal != Refusal::none) fail_run(create_failure(opened.refusal), where);
+  blocks_->attach(opened.handle);
+  block_ = blocks_->block();
 
   channels_.enter(REPORT_CHANNEL, {ChannelMode::writing, path, opened.handle, this,
                                    file_system_.identity(opened.handle)});
@@ -139,46 +142,45 @@ void ColumnWriter::append(std::string_view bytes, const CallSite& where) {
       hand_over(where);
       // The rest of a long text goes to the file in one write, past the block.
       if (bytes.size() >= FILE_BLOCK_SIZE) {
-        put_to_file(bytes.data(), bytes.size(), where);
+        raise(blocks_->write_now(bytes.data(), bytes.size(), where));
         return;
       }
     }
     const std::size_t count = std::min(FILE_BLOCK_SIZE - block_fill_, bytes.size());
-    std::memcpy(block_.get() + block_fill_, bytes.data(), count);
+    std::memcpy(block_ + block_fill_, bytes.data(), count);
     block_fill_ += count;
     bytes.remove_prefix(count);
   }
 }
 
 void ColumnWriter::hand_over(const CallSite& where) {
-  if (truncate_pending_) {
-    truncate_pending_ = false;
-    if (const Refusal refused = file_system_.truncate(handle_); refused != Refusal::none) {
-      block_fill_ = 0;
-      fail_run(write_failure(refused), where);
-    }
-  }
-  if (block_fill_ != 0) {
-    const std::size_t count = block_fill_;
-    block_fill_ = 0;
-    put_to_file(block_.get(), count, where);
-  }
+  if (block_fill_ == 0 && !truncate_pending_) return;
+  const std::size_t count = block_fill_;
+  block_fill_ = 0;
+  const std::optional<WriteBehind::Refused> refused =
+      blocks_->hand_over(count, truncate_pending_, where);
+  truncate_pending_ = false;
+  block_ = blocks_->block();
+  raise(refused);
 }
 
-void ColumnWriter::put_to_file(const char* data, std::size_t size, const CallSite& where) {
-  const platform::TransferResult put = file_system_.write(handle_, data, size);
-  if (put.count == size && put.refusal == Refusal::none) return;
-  if (put.refusal == Refusal::none || put.refusal == Refusal::disk_full) {
+void ColumnWriter::raise(const std::optional<WriteBehind::Refused>& refused) {
+  if (!refused) return;
+  const Refusal refusal = refused->put.refusal;
+  if (refused->cut) fail_run(write_failure(refusal), refused->where);
+  if (refusal == Refusal::none || refusal == Refusal::disk_full) {
     // The bytes the disk took stay in the file; the writer is closed at once.
     release();
-    fail_run(DISK_FULL, where);
+    fail_run(DISK_FULL, refused->where);
   }
-  fail_run(write_failure(put.refusal), where);
+  fail_run(write_failure(refusal), refused->where);
 }
 
 platform::Refusal ColumnWriter::release() {
   open_ = false;
   channels_.remove(REPORT_CHANNEL);
+  blocks_.reset();  // waits for the blocks on their way
+  block_ = nullptr;
   return file_system_.close(handle_);
 }
 
@@ -192,6 +194,7 @@ void ColumnWriter::close(const CallSite& where) {
     }
   } guard{*this};
   hand_over(where);
+  raise(blocks_->drain());
   if (const Refusal refused = release(); refused != Refusal::none) {
     fail_run(write_failure(refused), where);
   }

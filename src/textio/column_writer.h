@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -14,6 +15,7 @@
 #include "textio/call_site.h"
 #include "textio/channel_table.h"
 #include "textio/run_checks.h"
+#include "textio/write_behind.h"
 
 namespace de103::textio {
 
@@ -22,7 +24,9 @@ namespace de103::textio {
 // `column` counts the printable bytes (20h and up) since the last line end or CR, modulo 256;
 // a target of tab_to left of it starts a new line first. Bytes wait in a block and reach the
 // file when a byte arrives for a full block and at close; the file is cut to length 0 just
-// before the first block goes out, so an existing report survives until then.
+// before the first block goes out, so an existing report survives until then. A refused block
+// is reported by the operation that handed it over, though with a file system that writes
+// behind the writer the report may come with a later operation.
 class ColumnWriter final : public OpenChannel {
  public:
   static constexpr int FILE_LINE_WIDTH = 255;
@@ -39,7 +43,7 @@ class ColumnWriter final : public OpenChannel {
     check_run();
     if (open_ && text.size() <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
       block_fill_ =
-          static_cast<std::size_t>(put_text(block_.get() + block_fill_, text) - block_.get());
+          static_cast<std::size_t>(put_text(block_ + block_fill_, text) - block_);
       column_ = column_after(column_, text);
       return;
     }
@@ -62,8 +66,8 @@ class ColumnWriter final : public OpenChannel {
     check_run();
     const std::uint8_t stop = tab_stop(n);
     if (open_ && FILE_LINE_WIDTH + 2 + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
-      block_fill_ = static_cast<std::size_t>(put_tab(block_.get() + block_fill_, column_, stop) -
-                                             block_.get());
+      block_fill_ = static_cast<std::size_t>(put_tab(block_ + block_fill_, column_, stop) -
+                                             block_);
       return;
     }
     tab_to_slowly(stop, where);
@@ -103,12 +107,12 @@ class ColumnWriter final : public OpenChannel {
   bool begin_run(std::size_t bytes, Run& run) {
     check_run();
     if (!open_ || bytes + ROOM_SLACK > FILE_BLOCK_SIZE - block_fill_) return false;
-    run.out_ = block_.get() + block_fill_;
+    run.out_ = block_ + block_fill_;
     run.column_ = column_;
     return true;
   }
   void end_run(const Run& run) {
-    block_fill_ = static_cast<std::size_t>(run.out_ - block_.get());
+    block_fill_ = static_cast<std::size_t>(run.out_ - block_);
     column_ = run.column_;
   }
 
@@ -250,7 +254,8 @@ class ColumnWriter final : public OpenChannel {
   void tab_to_slowly(std::uint8_t stop, const CallSite& where);
   void append(std::string_view bytes, const CallSite& where);
   void hand_over(const CallSite& where);
-  void put_to_file(const char* data, std::size_t size, const CallSite& where);
+  // Fails the run for a refused write, closing the file first when the disk is full.
+  void raise(const std::optional<WriteBehind::Refused>& refused);
   // Closes the file and frees the channel; the host's answer to the close.
   platform::Refusal release();
 
@@ -259,7 +264,8 @@ class ColumnWriter final : public OpenChannel {
   RunChecks* checks_ = nullptr;
   bool open_ = false;
   platform::FileHandle handle_ = -1;
-  std::unique_ptr<char[]> block_;
+  std::optional<WriteBehind> blocks_;
+  char* block_ = nullptr;  // blocks_->block() while open
   std::size_t block_fill_ = 0;
   bool truncate_pending_ = false;
   std::uint8_t column_ = 0;

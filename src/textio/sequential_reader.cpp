@@ -62,6 +62,7 @@ SequentialReader::SequentialReader(platform::FileSystem& file_system, ChannelTab
 
 SequentialReader::~SequentialReader() {
   if (open_) {
+    blocks_.reset();
     file_system_.close(handle_);
     channels_.remove(INPUT_CHANNEL);
   }
@@ -72,16 +73,19 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
-  if (!block_) {
-    block_.reset(new (std::nothrow) char[FILE_BLOCK_SIZE + FIELD_SCAN_PADDING]());
+  if (!gathered_) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
-    if (!block_ || !gathered_) {
-      block_.reset();
-      fail_run(OUT_OF_MEMORY, where);
-    }
+    if (!gathered_) fail_run(OUT_OF_MEMORY, where);
+  }
+  blocks_.emplace(file_system_, FILE_BLOCK_SIZE, FIELD_SCAN_PADDING);
+  if (!blocks_->ready()) {
+    blocks_.reset();
+    fail_run(OUT_OF_MEMORY, where);
   }
   const platform::OpenResult opened = file_system_.open_read(path);
   if (opened.refusal != Refusal::none) fail_run(open_failure(opened.refusal), where);
+  blocks_->attach(opened.handle);
+  block_ = blocks_->first_block();
 
   channels_.enter(INPUT_CHANNEL, {ChannelMode::reading, path, opened.handle, this,
                                   file_system_.identity(opened.handle)});
@@ -101,12 +105,14 @@ int SequentialReader::next_block_byte() {
     data_remains_ = false;
     return END_OF_DATA;
   }
-  const platform::TransferResult got = file_system_.read(handle_, block_.get(), FILE_BLOCK_SIZE);
+  const ReadAhead::Block next = blocks_->next();
+  block_ = next.data;
+  const platform::TransferResult got = next.got;
   if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
-  const void* end_of_text = std::memchr(block_.get(), END_OF_TEXT, got.count);
+  const void* end_of_text = std::memchr(block_, END_OF_TEXT, got.count);
   valid_ = end_of_text
-               ? static_cast<std::size_t>(static_cast<const char*>(end_of_text) - block_.get())
+               ? static_cast<std::size_t>(static_cast<const char*>(end_of_text) - block_)
                : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
   // The fast field scan stops here at the latest; the byte it covers is never delivered.
@@ -166,6 +172,8 @@ void SequentialReader::close(const CallSite&) {
   if (!open_) return;
   open_ = false;
   channels_.remove(INPUT_CHANNEL);
+  blocks_.reset();  // stops the reading ahead
+  block_ = nullptr;
   file_system_.close(handle_);
 }
 

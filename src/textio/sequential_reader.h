@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "textio/channel_table.h"
 #include "textio/block_fields.h"
 #include "textio/field_rules.h"
+#include "textio/read_ahead.h"
 #include "textio/run_checks.h"
 
 namespace de103::textio {
@@ -37,7 +39,7 @@ class SequentialReader final : public OpenChannel {
     check_run();
     // Most fields stand whole in the block and are returned from there, uncopied.
     if (BlockField field;
-        open_ && gather_field_in_block(block_.get(), position_, valid_, stops_, field)) {
+        open_ && gather_field_in_block(block_, position_, valid_, stops_, field)) {
       position_ = field.next;
       return field_value(field.gathered);
     }
@@ -50,7 +52,7 @@ class SequentialReader final : public OpenChannel {
   std::size_t read_fields(std::string_view* values, std::size_t capacity) {
     check_run();
     if (!open_) return 0;
-    return gather_fields_in_block(block_.get(), position_, valid_, stops_, values, capacity);
+    return gather_fields_in_block(block_, position_, valid_, stops_, values, capacity);
   }
   bool at_end(const CallSite& where = CallSite::current()) {
     // Inside the block the answer is known without a read.
@@ -101,7 +103,8 @@ class SequentialReader final : public OpenChannel {
   RunChecks* checks_ = nullptr;
   bool open_ = false;
   platform::FileHandle handle_ = -1;
-  std::unique_ptr<char[]> block_;     // FIELD_SCAN_PADDING bytes longer, see next_block_byte
+  std::optional<ReadAhead> blocks_;
+  char* block_ = nullptr;             // FIELD_SCAN_PADDING bytes longer, see next_block_byte
   std::unique_ptr<char[]> gathered_;  // TEXT_READ_AHEAD bytes longer
   std::size_t valid_ = 0;
   FieldStops stops_;

@@ -1,0 +1,80 @@
+#include "textio/read_ahead.h"
+
+#include <new>
+#include <system_error>
+
+#include "platform/worker_thread.h"
+
+namespace de103::textio {
+
+ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size,
+                     std::size_t padding)
+    : file_system_(file_system), block_size_(block_size), padding_(padding) {
+  blocks_[0].reset(new (std::nothrow) char[block_size_ + padding_]());
+}
+
+ReadAhead::~ReadAhead() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+bool ReadAhead::start_thread() {
+  tried_thread_ = true;
+  if (!file_system_.transfers_on_any_thread()) return false;
+  // Without room for every block or without a thread, the blocks are read here.
+  for (std::size_t i = 1; i < BLOCKS; ++i) {
+    blocks_[i].reset(new (std::nothrow) char[block_size_ + padding_]());
+    if (!blocks_[i]) return false;
+  }
+  try {
+    thread_ = platform::start_worker([this] { read_ahead(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void ReadAhead::read_ahead() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || (!ended_ && queued_ < BLOCKS - 1); });
+    if (stopping_) return;
+    const std::size_t slot = (first_ + queued_) % BLOCKS;
+    lock.unlock();
+    const platform::TransferResult got = file_system_.read(handle_, blocks_[slot].get(), block_size_);
+    lock.lock();
+    results_[slot] = got;
+    ++queued_;
+    ended_ = ends(got);
+    changed_.notify_all();
+  }
+}
+
+ReadAhead::Block ReadAhead::next() {
+  const bool behind_full_block = reads_ > 0 && results_[current_].count == block_size_;
+  ++reads_;
+  if (!thread_.joinable() && (tried_thread_ || !behind_full_block || !start_thread())) {
+    results_[current_] = file_system_.read(handle_, blocks_[current_].get(), block_size_);
+    return {blocks_[current_].get(), results_[current_]};
+  }
+  std::unique_lock lock(mutex_);
+  if (queued_ == 0 && ended_) {
+    // Asked again behind the end: the thread reads no more, so this read is made here.
+    lock.unlock();
+    results_[current_] = file_system_.read(handle_, blocks_[current_].get(), block_size_);
+    return {blocks_[current_].get(), results_[current_]};
+  }
+  changed_.wait(lock, [this] { return queued_ > 0; });
+  current_ = first_;
+  first_ = (first_ + 1) % BLOCKS;
+  --queued_;
+  changed_.notify_all();  // the block in use so far may be filled anew
+  return {blocks_[current_].get(), results_[current_]};
+}
+
+}  // namespace de103::textio

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/file_system.h"
+
+namespace de103::textio {
+
+// The blocks of one file being read from its start, in order. Where the file system allows it,
+// a thread of its own reads the blocks ahead of the one in use, so that the host's copying runs
+// while that one is worked on; otherwise each is read when it is asked for. Either way each
+// block holds what a plain read in the same order would give it, a refusal included.
+class ReadAhead {
+ public:
+  struct Block {
+    char* data = nullptr;  // the bytes read, with `padding` bytes behind them to write in
+    platform::TransferResult got;
+  };
+
+  // Ready to read `handle` unless memory ran out (ready() then tells false).
+  ReadAhead(platform::FileSystem& file_system, std::size_t block_size, std::size_t padding);
+  // Stops the reading ahead.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  bool ready() const { return blocks_[0] != nullptr; }
+  void attach(platform::FileHandle handle) { handle_ = handle; }
+  // The block before the first next(): nothing read, and room to write in.
+  char* first_block() const { return blocks_[0].get(); }
+
+  // The next block; the one before it may be filled anew from now on. The thread starts behind
+  // the first full block: a short file is read here.
+  Block next();
+
+ private:
+  static constexpr std::size_t BLOCKS = 4;
+
+  bool start_thread();
+  void read_ahead();
+  static bool ends(const platform::TransferResult& got) {
+    return got.count == 0 || got.refusal != platform::Refusal::none;
+  }
+
+  platform::FileSystem& file_system_;
+  platform::FileHandle handle_ = -1;
+  const std::size_t block_size_;
+  const std::size_t padding_;
+  std::unique_ptr<char[]> blocks_[BLOCKS];
+  platform::TransferResult results_[BLOCKS];
+  std::size_t reads_ = 0;  // calls of next() so far
+  bool tried_thread_ = false;
+  std::thread thread_;
+
+  // Shared with the thread. The blocks read ahead are the ring [first_, first_ + queued_); the
+  // one in use is the one in front of them.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t current_ = 0;
+  std::size_t first_ = 1;
+  std::size_t queued_ = 0;
+  bool ended_ = false;  // the last block read ahead ends the file or was refused
+  bool stopping_ = false;
+};
+
+}  // namespace de103::textio
