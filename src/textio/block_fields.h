@@ -248,23 +248,29 @@ template <class Classes>
       first_start = 0;
       below_start = 0;
 
-      // The enders in front of the first bad one end plain fields.
+      // The enders in front of the first bad one end plain fields. The CRs among them that an
+      // LF follows (in the next stretch, for the last byte) take it along into the line end.
       std::uint64_t plain = bad ? enders & ((bad & -bad) - 1) : enders;
+      const std::uint64_t cr_lfs =
+          (c.returns & (c.line_feeds >> 1)) |
+          (c.returns & (std::uint64_t{block[base + 64] == '\n'} << 63));
       if (count + 64 <= capacity && base + 64 - start < GATHER_LIMIT) [[likely]] {
         // Neither the capacity nor the limit can be met in this stretch.
         while (plain) {
-          const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(plain));
+          const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(plain));
+          const std::size_t end = base + bit;
           values[count++] = std::string_view(block + start, end - start);
-          start = end + 1 + ((block[end] == '\r') & (block[end + 1] == '\n'));
+          start = end + 1 + ((cr_lfs >> bit) & 1);
           plain &= plain - 1;
         }
         spoilt = bad != 0;
       } else {
         for (; plain; plain &= plain - 1) {
-          const std::size_t end = base + static_cast<std::size_t>(__builtin_ctzll(plain));
+          const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(plain));
+          const std::size_t end = base + bit;
           if (end - start >= GATHER_LIMIT || count == capacity) break;
           values[count++] = std::string_view(block + start, end - start);
-          start = end + 1 + ((block[end] == '\r') & (block[end + 1] == '\n'));
+          start = end + 1 + ((cr_lfs >> bit) & 1);
         }
         spoilt = bad != 0 || plain != 0;
       }

@@ -19,7 +19,7 @@ ReadAhead::~ReadAhead() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
 }
 
@@ -42,16 +42,22 @@ bool ReadAhead::start_thread() {
 void ReadAhead::read_ahead() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || (!ended_ && queued_ < BLOCKS - 1); });
     if (stopping_) return;
+    if (ended_ || queued_ == BLOCKS - 1) {
+      thread_waits_ = true;
+      work_.wait(lock, [this] { return stopping_ || (!ended_ && queued_ <= REFILL_LEVEL); });
+      thread_waits_ = false;
+      continue;
+    }
     const std::size_t slot = (first_ + queued_) % BLOCKS;
     lock.unlock();
-    const platform::TransferResult got = file_system_.read(handle_, blocks_[slot].get(), block_size_);
+    const platform::TransferResult got =
+        file_system_.read(handle_, blocks_[slot].get(), block_size_);
     lock.lock();
     results_[slot] = got;
     ++queued_;
     ended_ = ends(got);
-    changed_.notify_all();
+    if (owner_waits_) data_.notify_one();
   }
 }
 
@@ -69,11 +75,16 @@ ReadAhead::Block ReadAhead::next() {
     results_[current_] = file_system_.read(handle_, blocks_[current_].get(), block_size_);
     return {blocks_[current_].get(), results_[current_]};
   }
-  changed_.wait(lock, [this] { return queued_ > 0; });
+  if (queued_ == 0) {
+    owner_waits_ = true;
+    data_.wait(lock, [this] { return queued_ > 0; });
+    owner_waits_ = false;
+  }
   current_ = first_;
   first_ = (first_ + 1) % BLOCKS;
   --queued_;
-  changed_.notify_all();  // the block in use so far may be filled anew
+  // The block in use so far may be filled anew.
+  if (thread_waits_ && !ended_ && queued_ <= REFILL_LEVEL) work_.notify_one();
   return {blocks_[current_].get(), results_[current_]};
 }
 

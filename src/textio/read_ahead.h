@@ -38,7 +38,10 @@ class ReadAhead {
   Block next();
 
  private:
+  // Blocks in all: the one in use and those read ahead. The thread, with all of them read,
+  // waits until no more than REFILL_LEVEL are left, so that it is woken once for several.
   static constexpr std::size_t BLOCKS = 4;
+  static constexpr std::size_t REFILL_LEVEL = 1;
 
   bool start_thread();
   void read_ahead();
@@ -59,7 +62,10 @@ class ReadAhead {
   // Shared with the thread. The blocks read ahead are the ring [first_, first_ + queued_); the
   // one in use is the one in front of them.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // for the thread
+  std::condition_variable data_;  // for the owner
+  bool thread_waits_ = false;
+  bool owner_waits_ = false;
   std::size_t current_ = 0;
   std::size_t first_ = 1;
   std::size_t queued_ = 0;

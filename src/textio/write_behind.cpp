@@ -19,7 +19,7 @@ WriteBehind::~WriteBehind() {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_one();
   thread_.join();
 }
 
@@ -42,8 +42,15 @@ bool WriteBehind::start_thread() {
 void WriteBehind::write_queued() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return queued_ > 0 || stopping_; });
-    if (queued_ == 0) return;
+    if (queued_ == 0) {
+      if (stopping_) return;
+      thread_waits_ = true;
+      work_.wait(lock, [this] {
+        return stopping_ || queued_ >= WAKE_LEVEL || (draining_ && queued_ > 0);
+      });
+      thread_waits_ = false;
+      continue;
+    }
     const Queued block = queue_[first_];
     const char* data = blocks_[first_].get();
     lock.unlock();
@@ -57,7 +64,7 @@ void WriteBehind::write_queued() {
       first_ = (first_ + queued_) % BLOCKS;
       queued_ = 0;
     }
-    changed_.notify_all();
+    if (owner_waits_) room_.notify_one();
   }
 }
 
@@ -90,8 +97,12 @@ std::optional<WriteBehind::Refused> WriteBehind::hand_over(std::size_t size, boo
   if (refused_) return take_refusal();
   queue_[(first_ + queued_) % BLOCKS] = Queued{size, cut, where};
   ++queued_;
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return queued_ < BLOCKS || refused_; });
+  if (thread_waits_ && queued_ >= WAKE_LEVEL) work_.notify_one();
+  if (queued_ == BLOCKS) {
+    owner_waits_ = true;
+    room_.wait(lock, [this] { return queued_ < BLOCKS; });
+    owner_waits_ = false;
+  }
   filling_ = blocks_[(first_ + queued_) % BLOCKS].get();
   return take_refusal();
 }
@@ -107,7 +118,12 @@ std::optional<WriteBehind::Refused> WriteBehind::write_now(const char* data, std
 std::optional<WriteBehind::Refused> WriteBehind::drain() {
   if (!thread_.joinable()) return take_refusal();
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queued_ == 0; });
+  if (queued_ > 0) {
+    draining_ = owner_waits_ = true;
+    if (thread_waits_) work_.notify_one();
+    room_.wait(lock, [this] { return queued_ == 0; });
+    draining_ = owner_waits_ = false;
+  }
   return take_refusal();
 }
 

@@ -52,8 +52,10 @@ class WriteBehind {
   std::optional<Refused> drain();
 
  private:
-  // Blocks in all: one being filled, the others waiting or being written.
+  // Blocks in all: one being filled, the others waiting or being written. The thread, once out
+  // of work, waits for WAKE_LEVEL blocks (or a drain), so that it is woken once for several.
   static constexpr std::size_t BLOCKS = 8;
+  static constexpr std::size_t WAKE_LEVEL = BLOCKS / 2;
   struct Queued {
     std::size_t size = 0;
     bool cut = false;
@@ -78,12 +80,16 @@ class WriteBehind {
   // Shared with the thread. The queue is the ring of blocks [first_, first_ + queued_); the
   // block being filled is the one behind them.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // for the thread
+  std::condition_variable room_;  // for the owner
   std::size_t first_ = 0;
   std::size_t queued_ = 0;
   Queued queue_[BLOCKS];
   std::optional<Refused> refused_;
   bool refusal_answered_ = false;
+  bool thread_waits_ = false;
+  bool owner_waits_ = false;
+  bool draining_ = false;
   bool stopping_ = false;
 };
 
