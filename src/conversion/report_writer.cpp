@@ -14,23 +14,25 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout) {
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
+  // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
+  // empty fields; the values come on top. The header row's, with its texts.
+  // The counter value each column's tab_to aims at, too.
+  std::size_t row_bound = NAME_CELL_EXTRA;
+  header_row_bytes_ = 0;
+  row_stops_.resize(layout.column_count);
+  for (int column = 0, stop = FIRST_TAB_STOP; column < layout.column_count; ++column) {
+    row_stops_[column] = textio::ColumnWriter::tab_stop(stop);
+    row_bound += 2 + row_stops_[column] + EMPTY_FIELD_MARK.size();
+    header_row_bytes_ += 2 + row_stops_[column] + layout.headers[column].size();
+    stop += layout.widths[column];
+  }
+
   writer_.end_line();
   writer_.write_text(" ");
   writer_.write_text(layout.title);
   writer_.end_line();
   writer_.end_line();
   write_header_row(layout);
-
-  // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
-  // empty fields; the values come on top.
-  // The counter value each column's tab_to aims at, too.
-  std::size_t row_bound = NAME_CELL_EXTRA;
-  row_stops_.resize(layout.column_count);
-  for (int column = 0, stop = FIRST_TAB_STOP; column < layout.column_count; ++column) {
-    row_stops_[column] = textio::ColumnWriter::tab_stop(stop);
-    row_bound += 2 + row_stops_[column] + EMPTY_FIELD_MARK.size();
-    stop += layout.widths[column];
-  }
   fields_.resize(layout.column_count);
 
   int row_counter = 1;
@@ -103,6 +105,15 @@ void ReportWriter::write_row(textio::ColumnWriter::Run& run, const Layout& layou
 }
 
 void ReportWriter::write_header_row(const Layout& layout) {
+  // Like a record's row, as one run when it fits in the writer's block.
+  if (textio::ColumnWriter::Run run; writer_.begin_run(header_row_bytes_, run)) {
+    for (int column = 0; column < layout.column_count; ++column) {
+      run.reach(row_stops_[column]);
+      run.write_text(layout.headers[column]);
+    }
+    writer_.end_run(run);
+    return;
+  }
   int stop = FIRST_TAB_STOP;
   for (int column = 0; column < layout.column_count; ++column) {
     writer_.tab_to(stop);

@@ -49,6 +49,7 @@ class ReportWriter {
   std::vector<std::string_view> fields_;
   const std::string_view* record_ = nullptr;  // the current record's fields: taken or fields_
   std::vector<std::uint8_t> row_stops_;       // the counter value of each column's tab stop
+  std::size_t header_row_bytes_ = 0;          // the header row's bytes, at most
   std::vector<char> kept_[2];
   int kept_in_ = 0;
   std::string cleaned_name_;

@@ -1,5 +1,6 @@
 #include "textio/read_ahead.h"
 
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -8,8 +9,8 @@
 namespace de103::textio {
 
 ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size,
-                     std::size_t padding)
-    : file_system_(file_system), block_size_(block_size), padding_(padding) {
+                     std::size_t padding, char mark)
+    : file_system_(file_system), block_size_(block_size), padding_(padding), mark_(mark) {
   blocks_[0].reset(new (std::nothrow) char[block_size_ + padding_]());
 }
 
@@ -51,29 +52,34 @@ void ReadAhead::read_ahead() {
     }
     const std::size_t slot = (first_ + queued_) % BLOCKS;
     lock.unlock();
-    const platform::TransferResult got =
-        file_system_.read(handle_, blocks_[slot].get(), block_size_);
+    read(slot);
     lock.lock();
-    results_[slot] = got;
     ++queued_;
-    ended_ = ends(got);
+    ended_ = ends(results_[slot].got);
     if (owner_waits_) data_.notify_one();
   }
 }
 
+void ReadAhead::read(std::size_t slot) {
+  Block& block = results_[slot];
+  block.data = blocks_[slot].get();
+  block.got = file_system_.read(handle_, block.data, block_size_);
+  block.mark = static_cast<const char*>(std::memchr(block.data, mark_, block.got.count));
+}
+
 ReadAhead::Block ReadAhead::next() {
-  const bool behind_full_block = reads_ > 0 && results_[current_].count == block_size_;
+  const bool behind_full_block = reads_ > 0 && results_[current_].got.count == block_size_;
   ++reads_;
   if (!thread_.joinable() && (tried_thread_ || !behind_full_block || !start_thread())) {
-    results_[current_] = file_system_.read(handle_, blocks_[current_].get(), block_size_);
-    return {blocks_[current_].get(), results_[current_]};
+    read(current_);
+    return results_[current_];
   }
   std::unique_lock lock(mutex_);
   if (queued_ == 0 && ended_) {
     // Asked again behind the end: the thread reads no more, so this read is made here.
     lock.unlock();
-    results_[current_] = file_system_.read(handle_, blocks_[current_].get(), block_size_);
-    return {blocks_[current_].get(), results_[current_]};
+    read(current_);
+    return results_[current_];
   }
   if (queued_ == 0) {
     owner_waits_ = true;
@@ -85,7 +91,7 @@ ReadAhead::Block ReadAhead::next() {
   --queued_;
   // The block in use so far may be filled anew.
   if (thread_waits_ && !ended_ && queued_ <= REFILL_LEVEL) work_.notify_one();
-  return {blocks_[current_].get(), results_[current_]};
+  return results_[current_];
 }
 
 }  // namespace de103::textio

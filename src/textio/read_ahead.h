@@ -19,10 +19,13 @@ class ReadAhead {
   struct Block {
     char* data = nullptr;  // the bytes read, with `padding` bytes behind them to write in
     platform::TransferResult got;
+    const char* mark = nullptr;  // the first byte of the bytes read that equals `mark`, if any
   };
 
-  // Ready to read `handle` unless memory ran out (ready() then tells false).
-  ReadAhead(platform::FileSystem& file_system, std::size_t block_size, std::size_t padding);
+  // Ready to read the file that attach names unless memory ran out (ready() then tells false).
+  // Each block is searched for the byte `mark` on the thread that reads it.
+  ReadAhead(platform::FileSystem& file_system, std::size_t block_size, std::size_t padding,
+            char mark);
   // Stops the reading ahead.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -45,6 +48,8 @@ class ReadAhead {
 
   bool start_thread();
   void read_ahead();
+  // Reads the block in `slot`.
+  void read(std::size_t slot);
   static bool ends(const platform::TransferResult& got) {
     return got.count == 0 || got.refusal != platform::Refusal::none;
   }
@@ -53,8 +58,9 @@ class ReadAhead {
   platform::FileHandle handle_ = -1;
   const std::size_t block_size_;
   const std::size_t padding_;
+  const char mark_;
   std::unique_ptr<char[]> blocks_[BLOCKS];
-  platform::TransferResult results_[BLOCKS];
+  Block results_[BLOCKS];
   std::size_t reads_ = 0;  // calls of next() so far
   bool tried_thread_ = false;
   std::thread thread_;

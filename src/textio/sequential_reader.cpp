@@ -77,7 +77,8 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!gathered_) fail_run(OUT_OF_MEMORY, where);
   }
-  blocks_.emplace(file_system_, FILE_BLOCK_SIZE, FIELD_SCAN_PADDING);
+  blocks_.emplace(file_system_, FILE_BLOCK_SIZE, FIELD_SCAN_PADDING,
+                  static_cast<char>(END_OF_TEXT));
   if (!blocks_->ready()) {
     blocks_.reset();
     fail_run(OUT_OF_MEMORY, where);
@@ -110,9 +111,9 @@ int SequentialReader::next_block_byte() {
   const platform::TransferResult got = next.got;
   if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
-  const void* end_of_text = std::memchr(block_, END_OF_TEXT, got.count);
+  const char* const end_of_text = next.mark;
   valid_ = end_of_text
-               ? static_cast<std::size_t>(static_cast<const char*>(end_of_text) - block_)
+               ? static_cast<std::size_t>(end_of_text - block_)
                : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
   // The fast field scan stops here at the latest; the byte it covers is never delivered.
