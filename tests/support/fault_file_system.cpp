@@ -1,13 +1,19 @@
 #include "support/fault_file_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace de103::testing {
 
 using platform::Refusal;
 
+bool FaultFileSystem::threads_from_environment() {
+  return std::getenv("DE103_FAULTS_ON_THREADS") != nullptr;
+}
+
 std::optional<std::string> FaultFileSystem::current_directory() {
+  const std::lock_guard lock(mutex_);
   if (current_fails) return std::nullopt;
   return current;
 }
@@ -19,6 +25,7 @@ std::string FaultFileSystem::reached(std::string_view path) const {
 }
 
 platform::OpenResult FaultFileSystem::open(std::string_view path, bool writing) {
+  const std::lock_guard lock(mutex_);
   log.push_back(std::string(writing ? "open_write " : "open_read ") + std::string(path));
   const std::string key = reached(path);
   const int opening = ++openings_[{key, writing}];
@@ -44,6 +51,7 @@ platform::OpenResult FaultFileSystem::open_write(std::string_view path) {
 }
 
 Refusal FaultFileSystem::create_empty(std::string_view path) {
+  const std::lock_guard lock(mutex_);
   log.push_back("create " + std::string(path));
   if (const auto fault = create_faults.find(std::string(path)); fault != create_faults.end()) {
     return fault->second;
@@ -54,6 +62,7 @@ Refusal FaultFileSystem::create_empty(std::string_view path) {
 
 platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char* buffer,
                                                std::size_t size) {
+  const std::lock_guard lock(mutex_);
   Open& open = handles_.at(handle);
   std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
   if (read_fault && reached(read_fault->path) == open.path &&
@@ -86,6 +95,7 @@ platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char
 
 platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, const char* data,
                                                 std::size_t size) {
+  const std::lock_guard lock(mutex_);
   ++writes;
   log.push_back("write " + std::to_string(size));
   if (write_fault && write_fault->write_number == writes) return {0, write_fault->refusal};
@@ -104,6 +114,7 @@ platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, con
 }
 
 Refusal FaultFileSystem::truncate(platform::FileHandle handle) {
+  const std::lock_guard lock(mutex_);
   log.push_back("truncate");
   if (truncate_refusal != Refusal::none) return truncate_refusal;
   Open& open = handles_.at(handle);
@@ -113,6 +124,7 @@ Refusal FaultFileSystem::truncate(platform::FileHandle handle) {
 }
 
 Refusal FaultFileSystem::close(platform::FileHandle handle) {
+  const std::lock_guard lock(mutex_);
   const auto open = handles_.find(handle);
   if (open == handles_.end()) {
     log.push_back("close of a handle that is not open");
@@ -128,12 +140,14 @@ Refusal FaultFileSystem::close(platform::FileHandle handle) {
 }
 
 std::optional<platform::FileId> FaultFileSystem::identity(std::string_view path) {
+  const std::lock_guard lock(mutex_);
   const std::string key = reached(path);
   if (!exists(key)) return std::nullopt;
   return platform::FileId{0, std::hash<std::string>{}(key)};
 }
 
 std::optional<platform::FileId> FaultFileSystem::identity(platform::FileHandle handle) {
+  const std::lock_guard lock(mutex_);
   const auto open = handles_.find(handle);
   if (open == handles_.end()) return std::nullopt;
   return identity(open->second.path);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ class FaultFileSystem final : public platform::FileSystem {
   // Closes refused by path; the handle is released all the same, as the host does.
   std::map<std::string, Refusal> close_faults;
 
+  // Whether the text layer may read ahead and write behind on threads of its own, as with the
+  // host's file system; every call is then made under one lock. Set for every file system of
+  // the run when the environment holds DE103_FAULTS_ON_THREADS.
+  bool transfers_on_threads = threads_from_environment();
+  static bool threads_from_environment();
+
   // --- What happened ----------------------------------------------------------------------
   // In order: "open_read PATH", "open_write PATH", "create PATH", "read N", "write N",
   // "truncate", "close PATH".
@@ -102,6 +109,7 @@ class FaultFileSystem final : public platform::FileSystem {
   Refusal close(platform::FileHandle handle) override;
   std::optional<platform::FileId> identity(std::string_view path) override;
   std::optional<platform::FileId> identity(platform::FileHandle handle) override;
+  bool transfers_on_any_thread() const override { return transfers_on_threads; }
 
  private:
   struct Open {
@@ -118,6 +126,7 @@ class FaultFileSystem final : public platform::FileSystem {
 
   std::map<platform::FileHandle, Open> handles_;
   std::map<std::pair<std::string, bool>, int> openings_;
+  std::recursive_mutex mutex_;
   platform::FileHandle next_handle_ = 3;
 };
 
