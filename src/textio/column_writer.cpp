@@ -186,7 +186,11 @@ platform::Refusal ColumnWriter::release() {
 
 void ColumnWriter::close(const CallSite& where) {
   if (!open_) return;
-  // Whatever the hand-over meets, the file is closed and its entry removed.
+  // A block handed over before the close and refused on its way fails the operation that
+  // handed it over, as if at once: the file then stays open, as it does then, until the next
+  // close.
+  raise(blocks_->drain());
+  // Whatever the last hand-over meets, the file is closed and its entry removed.
   struct ReleaseOnFailure {
     ColumnWriter& writer;
     ~ReleaseOnFailure() {
