@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <system_error>
+
 namespace de103::platform {
 
-std::thread start_worker(std::function<void()> work) {
+bool start_worker(std::thread& thread, std::function<void()> work) {
   // A new thread starts with its creator's signal mask: all blocked while it is made.
   sigset_t all, before;
   sigfillset(&all);
@@ -15,7 +17,12 @@ std::thread start_worker(std::function<void()> work) {
     const sigset_t& mask;
     ~RestoreMask() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
   } restore{before};
-  return std::thread(std::move(work));
+  try {
+    thread = std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace de103::platform

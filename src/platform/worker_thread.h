@@ -5,9 +5,9 @@
 
 namespace de103::platform {
 
-// Starts `work` on a thread of its own that takes no asynchronous signal: those go to the run's
-// own thread, whose waits they are meant to cut short. Throws std::system_error when the host
-// has no thread to give.
-std::thread start_worker(std::function<void()> work);
+// Starts `work` on a thread of its own, put in `thread`, that takes no asynchronous signal:
+// those go to the run's own thread, whose waits they are meant to cut short. False when the
+// host has no thread to give.
+bool start_worker(std::thread& thread, std::function<void()> work);
 
 }  // namespace de103::platform

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "platform/worker_thread.h"
 
@@ -32,12 +31,7 @@ bool ReadAhead::start_thread() {
     blocks_[i].reset(new (std::nothrow) char[block_size_ + padding_]());
     if (!blocks_[i]) return false;
   }
-  try {
-    thread_ = platform::start_worker([this] { read_ahead(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return platform::start_worker(thread_, [this] { read_ahead(); });
 }
 
 void ReadAhead::read_ahead() {

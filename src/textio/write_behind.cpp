@@ -1,7 +1,6 @@
 #include "textio/write_behind.h"
 
 #include <new>
-#include <system_error>
 
 #include "platform/worker_thread.h"
 
@@ -31,12 +30,7 @@ bool WriteBehind::start_thread() {
     blocks_[i].reset(new (std::nothrow) char[block_size_]);
     if (!blocks_[i]) return false;
   }
-  try {
-    thread_ = platform::start_worker([this] { write_queued(); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return platform::start_worker(thread_, [this] { write_queued(); });
 }
 
 void WriteBehind::write_queued() {
