@@ -5,6 +5,7 @@
 #include "platform/worker_thread.h"
 
 namespace de103::textio {
+
 WriteBehind::WriteBehind(platform::FileSystem& file_system, std::size_t block_size)
     : file_system_(file_system), block_size_(block_size) {
   blocks_[0].reset(new (std::nothrow) char[block_size_]);
