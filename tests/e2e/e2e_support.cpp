@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "e2e/expected_banner.h"
+
 namespace de103::e2e {
 
 namespace fs = std::filesystem;
@@ -71,25 +73,8 @@ std::string example_input() {
 }
 
 std::string banner() {
-  const std::string lines[] = {
-      "",
-      "  CONVERT 'ZORVIK' .CSV v1.03",
-      "  21 March 2008",
-      "",
-      std::string("  CONVERTS DATA .CSV FILE FROM ") + DE103_WEB_HOST,
-      "",
-      "  BEFORE USING, OPEN THE *.CSV FILE WITH 'WORDPAD',",
-      "     ADD A NEW FIRST LINE WITH DATA DATE AND DESCRIPTION",
-      "     THEN DO A 'FILE', 'SAVE'. (ADDS CR-LF TO LF ONLY LINES)",
-      "",
-      "  INPUT FILE NAME: ZK.CSV",
-      "    INCLUDE DIRECTORY IF NEEDED,  DATA\\ZK.CSV",
-      "    FILE NAME HAS TO BE 8 CHARACTERS OR LESS (EXTENSION NOT COUNTED)",
-      "",
-      "",
-  };
   std::string text;
-  for (const auto& line : lines) text += line + std::string(CRLF);
+  for (const std::string& line : expected_banner_lines()) text += line + std::string(CRLF);
   return text;
 }
 

@@ -35,12 +35,6 @@ std::vector<std::string> with_bottom_line(std::vector<std::string> text_lines,
   return text_lines;
 }
 
-std::vector<std::string> lines_after_banner(const std::vector<std::string>& more) {
-  std::vector<std::string> lines = banner_lines();
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
-}
-
 // Line `line` shows `line_text`, and the cursor stands visible at `column`: a prompt waiting.
 auto answer_shown(const std::string& line_text, int line, int column) {
   return [=](const Screen& screen) {

@@ -31,12 +31,6 @@ const std::string CTRL_BREAK = "\x1b[57362;5u";
 const std::string PAUSE = "\x1b[57362u";
 const std::string CTRL_PRTSC = "\x1b[57361;5u";
 
-std::vector<std::string> lines_after_banner(const std::vector<std::string>& more) {
-  std::vector<std::string> lines = banner_lines();
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
-}
-
 ::testing::AssertionResult prompt_waiting(TerminalRun& run) {
   return run.wait_for(
       [](const Screen& s) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "e2e/expected_banner.h"
 #include "e2e_terminal/command.h"
 
 namespace de103::e2e_terminal {
@@ -292,24 +293,10 @@ std::optional<std::string> TerminalRun::printed() const {
   return read_file(control_ / "printed");
 }
 
-std::vector<std::string> banner_lines() {
-  return {
-      "",
-      "  CONVERT 'ZORVIK' .CSV v1.03",
-      "  21 March 2008",
-      "",
-      std::string("  CONVERTS DATA .CSV FILE FROM ") + DE103_WEB_HOST,
-      "",
-      "  BEFORE USING, OPEN THE *.CSV FILE WITH 'WORDPAD',",
-      "     ADD A NEW FIRST LINE WITH DATA DATE AND DESCRIPTION",
-      "     THEN DO A 'FILE', 'SAVE'. (ADDS CR-LF TO LF ONLY LINES)",
-      "",
-      "  INPUT FILE NAME: ZK.CSV",
-      "    INCLUDE DIRECTORY IF NEEDED,  DATA\\ZK.CSV",
-      "    FILE NAME HAS TO BE 8 CHARACTERS OR LESS (EXTENSION NOT COUNTED)",
-      "",
-      "",
-  };
+std::vector<std::string> lines_after_banner(const std::vector<std::string>& more) {
+  std::vector<std::string> lines = e2e::expected_banner_lines();
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
 }
 
 std::string function_key_line() {

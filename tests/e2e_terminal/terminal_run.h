@@ -133,8 +133,8 @@ class TerminalRun {
   Screen screen_;
 };
 
-// The lines that the system's screen shows from the top before the first answer is typed.
-std::vector<std::string> banner_lines();
+// The lines that the screen shows from the top before the first answer is typed, then `more`.
+std::vector<std::string> lines_after_banner(const std::vector<std::string>& more);
 inline constexpr std::string_view NAME_PROMPT = "ENTER INPUT .CSV FILE NAME? ";
 inline constexpr std::string_view CONTINUE_PROMPT = "PRESS CR TO CONTINUE? ";
 // The function-key line: the key numbers 1 to 10 at columns 1, 9, ..., 73.
