@@ -38,7 +38,7 @@ struct Reading {
   std::optional<ReadAhead> blocks;
 
   Reading(std::string file, bool threads = true) {
-    fs.threads = threads;
+    fs.inner.transfers_on_threads = threads;
     fs.inner.files[PATH] = std::move(file);
     blocks.emplace(fs, BLOCK, PADDING, MARK);
     blocks->attach(fs.inner.open_read(PATH).handle);

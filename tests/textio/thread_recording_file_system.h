@@ -9,12 +9,11 @@
 
 namespace de103::testing {
 
-// A FaultFileSystem that lets the transfers run on threads, and records the thread of each read
-// and write.
+// A FaultFileSystem that records the thread of each read and write; whether the transfers may
+// run on threads is the inner one's say.
 class ThreadRecordingFileSystem final : public platform::FileSystem {
  public:
   FaultFileSystem inner;
-  bool threads = true;
 
   std::vector<std::thread::id> read_threads() {
     const std::lock_guard lock(mutex_);
@@ -60,7 +59,7 @@ class ThreadRecordingFileSystem final : public platform::FileSystem {
   std::optional<platform::FileId> identity(platform::FileHandle handle) override {
     return inner.identity(handle);
   }
-  bool transfers_on_any_thread() const override { return threads; }
+  bool transfers_on_any_thread() const override { return inner.transfers_on_any_thread(); }
 
  private:
   std::mutex mutex_;

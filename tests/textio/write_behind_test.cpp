@@ -30,7 +30,7 @@ struct Writing {
   std::vector<std::optional<WriteBehind::Refused>> answers;
 
   explicit Writing(bool threads = true) {
-    fs.threads = threads;
+    fs.inner.transfers_on_threads = threads;
     fs.inner.files[PATH] = "an older report";
     blocks.emplace(fs, BLOCK);
     blocks->attach(fs.inner.open_write(PATH).handle);
