@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 
 #include "textio/block_size.h"
 #include "textio/file_name_rules.h"

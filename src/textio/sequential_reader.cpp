@@ -1,6 +1,5 @@
 #include "textio/sequential_reader.h"
 
-#include <cstring>
 #include <new>
 
 #include "textio/block_size.h"
