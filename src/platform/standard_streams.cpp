@@ -29,7 +29,9 @@ bool StandardInput::wait_readable(int timeout_ms) {
   if (position_ < filled_ || ended_) return true;
   pollfd watched{STDIN_FILENO, POLLIN, 0};
   const int ready = ::poll(&watched, 1, timeout_ms);
-  return ready != 0;  // an error is left for the read to meet
+  // A signal that cut the wait short is for the caller's checks to act on, as after a timeout;
+  // any other error is left for the read to meet.
+  return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 void StandardInput::discard_waiting() {

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -375,6 +377,30 @@ TEST(UnreadStandardOutput, EndsWithoutACrashAndWithExitCode255) {
     EXPECT_EQ(run.err, "");
   }
 }
+
+// --- A stop signal while the redirected input has nothing to give ---------------------------
+
+class SignalAtAnIdlePrompt : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalAtAnIdlePrompt, EndsTheRunByTheSignal) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  ChildLimits limits;
+  limits.input_stays_open = true;
+  limits.signal = GetParam();
+  limits.signal_at_output = FIRST_PROMPT;
+
+  const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits, std::chrono::seconds(10));
+
+  ASSERT_FALSE(run.timed_out) << describe(run);
+  EXPECT_EQ(run.exit_code, -GetParam()) << describe(run);
+  EXPECT_EQ(run.out, banner() + FIRST_PROMPT);
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtAnIdlePrompt,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // --- Many runs at once ------------------------------------------------------------------------
 

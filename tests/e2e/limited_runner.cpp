@@ -129,19 +129,21 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
   RunResult result;
   const Clock::time_point deadline = Clock::now() + timeout;
   std::size_t written = 0;
-  if (input.empty()) close_fd(in.write_end);
+  if (input.empty() && !limits.input_stays_open) close_fd(in.write_end);
+  bool signalled = false;
   auto kill_child = [&] {
     result.timed_out = true;
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
   };
 
-  while (out.read_end >= 0 || err.read_end >= 0 || in.write_end >= 0) {
+  const auto input_pending = [&] { return in.write_end >= 0 && written < input.size(); };
+  while (out.read_end >= 0 || err.read_end >= 0 || input_pending()) {
     pollfd fds[3];
     nfds_t count = 0;
     int* owners[3];
     for (int* fd : {&in.write_end, &out.read_end, &err.read_end}) {
-      if (*fd < 0) continue;
+      if (*fd < 0 || (fd == &in.write_end && !input_pending())) continue;
       fds[count] = {*fd, static_cast<short>(fd == &in.write_end ? POLLOUT : POLLIN), 0};
       owners[count++] = fd;
     }
@@ -163,14 +165,21 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
       if (&fd == &in.write_end) {
         const ssize_t n = ::write(fd, input.data() + written, input.size() - written);
         if (n > 0) written += static_cast<std::size_t>(n);
-        if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+            (written == input.size() && !limits.input_stays_open)) {
           close_fd(fd);
         }
       } else {
         drain(fd, &fd == &out.read_end ? result.out : result.err);
       }
     }
+    if (limits.signal != 0 && !signalled &&
+        result.out.find(limits.signal_at_output) != std::string::npos) {
+      ::kill(pid, limits.signal);
+      signalled = true;
+    }
   }
+  close_fd(in.write_end);
 
   int status = 0;
   for (;;) {

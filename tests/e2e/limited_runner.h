@@ -24,6 +24,12 @@ struct ChildLimits {
   // The reading end of the standard output pipe is closed before the child starts: every write
   // to the standard output meets a pipe without a reader.
   bool output_unread = false;
+  // The writing end of the standard input pipe stays open behind the input until the child's
+  // output ends: a redirected input with nothing more to give yet.
+  bool input_stays_open = false;
+  // Sent to the child once its standard output holds `signal_at_output` (0: none).
+  int signal = 0;
+  std::string signal_at_output;
 };
 
 // As run_program, with the limits set in the child before the program starts.
