@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/standard_streams.h"
+
 extern char** environ;
 
 namespace de103::platform {
@@ -48,20 +50,13 @@ Printer::Status Printer::write(std::string_view bytes) {
   if (pipe_ < 0) {
     if (const Status started = start(); started != Status::ok) return started;
   }
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(pipe_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const bool broken = errno == EPIPE;
-      ::close(pipe_);
-      pipe_ = -1;
-      // A spooler that ended on its own with a failure refused the job.
-      if (refused()) return broken ? Status::not_ready : Status::failed;
-      return broken ? Status::fault : Status::failed;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return Status::ok;
+  if (write_all(pipe_, bytes)) return Status::ok;
+  const bool broken = errno == EPIPE;
+  ::close(pipe_);
+  pipe_ = -1;
+  // A spooler that ended on its own with a failure refused the job.
+  if (refused()) return broken ? Status::not_ready : Status::failed;
+  return broken ? Status::fault : Status::failed;
 }
 
 Printer::Status Printer::finish() {
