@@ -6,6 +6,22 @@ namespace {
 constexpr unsigned char CTRL_P = 16;
 constexpr unsigned char CTRL_S = 19;
 
+// The run key an event acts as: its own, or, away from a prompt, the one its key stands in for.
+RunKey acting(const KeyEvent& event, bool at_prompt) {
+  if (event.run_key != RunKey::none || at_prompt) return event.run_key;
+  const Key& key = event.key;
+  if (key.action == KeyAction::break_run) return RunKey::break_request;
+  if (key.action == KeyAction::type && key.byte == CTRL_S) return RunKey::pause;
+  if (key.action == KeyAction::type && key.byte == CTRL_P) return RunKey::printer_copy;
+  return RunKey::none;
+}
+
+unsigned request_of(RunKey key) {
+  return key == RunKey::break_request ? RunChecks::BREAK
+         : key == RunKey::pause       ? RunChecks::PAUSE
+                                      : RunChecks::PRINTER_COPY;
+}
+
 }  // namespace
 
 Keyboard::Keyboard(platform::Terminal& terminal, RunChecks& checks)
@@ -44,17 +60,9 @@ void Keyboard::handle(const KeyEvent& event) {
     if (paused_) {
       // Any key resumes, and is used up by that; Ins, like the modifier keys, does not.
       if (event.key.action != KeyAction::insert || event.run_key != RunKey::none) paused_ = false;
-    } else if (event.run_key != RunKey::none) {
-      checks_.request(event.run_key == RunKey::break_request ? RunChecks::BREAK
-                      : event.run_key == RunKey::pause       ? RunChecks::PAUSE
-                                                             : RunChecks::PRINTER_COPY);
-    } else if (!at_prompt_.load(std::memory_order_relaxed) &&
-               (event.key.action == KeyAction::break_run ||
-                (event.key.action == KeyAction::type &&
-                 (event.key.byte == CTRL_S || event.key.byte == CTRL_P)))) {
-      checks_.request(event.key.action == KeyAction::break_run ? RunChecks::BREAK
-                      : event.key.byte == CTRL_S               ? RunChecks::PAUSE
-                                                               : RunChecks::PRINTER_COPY);
+    } else if (const RunKey acts = acting(event, at_prompt_.load(std::memory_order_relaxed));
+               acts != RunKey::none) {
+      checks_.request(request_of(acts));
     } else {
       queue_.push_back(event.key);
     }
