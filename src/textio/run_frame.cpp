@@ -42,6 +42,11 @@ bool RunFrame::close_all() {
   return closed_cleanly;
 }
 
+void RunFrame::finish_screen() {
+  if (console_.function_line()) console_.output().show_function_line(false);
+  console_.output().flush();
+}
+
 void RunFrame::wait_for_key() {
   if (!wait_for_key_) return;
   ConsoleOutput& output = console_.output();
@@ -68,8 +73,7 @@ int RunFrame::execute(const std::function<void()>& body) {
     // No report and no key wait: the files are closed with what was written, and the signal
     // goes on to end the process.
     close_all();
-    if (console_.function_line()) console_.output().show_function_line(false);
-    console_.output().flush();
+    finish_screen();
     throw;
   } catch (const RunBreak&) {
     console_.input().discard_waiting();
@@ -78,8 +82,7 @@ int RunFrame::execute(const std::function<void()>& body) {
     if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
     wait_for_key();
   }
-  if (console_.function_line()) console_.output().show_function_line(false);
-  console_.output().flush();
+  finish_screen();
   if (console_.output().failed()) exit_code = EXIT_FAILURE_REPORTED;
   return exit_code;
 }

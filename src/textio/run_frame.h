@@ -31,6 +31,8 @@ class RunFrame {
   bool close_all();
   void report(const RunError& error);
   void wait_for_key();
+  // Takes the function-key line off the screen if it is shown, and flushes the output.
+  void finish_screen();
 
   Console& console_;
   ChannelTable& channels_;
