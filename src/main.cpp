@@ -43,8 +43,10 @@ int run_without_terminal(platform::FileSystem& file_system) {
 int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& terminal) {
   const bool input_is_console = platform::is_terminal(STDIN_FILENO);
   const bool output_is_console = platform::is_terminal(STDOUT_FILENO);
-  const int width = terminal.columns() > 0 ? terminal.columns() : DEFAULT_WIDTH;
-  const int height = terminal.lines() > 1 ? terminal.lines() : DEFAULT_HEIGHT;
+  const int columns = terminal.columns();
+  const int lines = terminal.lines();
+  const int width = columns > 0 ? columns : DEFAULT_WIDTH;
+  const int height = lines > 1 ? lines : DEFAULT_HEIGHT;
 
   platform::TerminalSession session(terminal.fd(), textio::ScreenRenderer::restore_sequence());
   textio::Keyboard* keyboard_for_pause = nullptr;
