@@ -29,7 +29,6 @@ class OpenChannel {
 struct ChannelEntry {
   ChannelMode mode = ChannelMode::reading;
   std::string path;  // the normalised path, compared byte for byte
-  platform::FileHandle handle = -1;
   OpenChannel* owner = nullptr;
   std::optional<platform::FileId> file;  // the file itself, whatever name reached it
 };

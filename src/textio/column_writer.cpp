@@ -102,8 +102,8 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
   blocks_->attach(opened.handle);
   block_ = blocks_->block();
 
-  channels_.enter(REPORT_CHANNEL, {ChannelMode::writing, path, opened.handle, this,
-                                   file_system_.identity(opened.handle)});
+  channels_.enter(REPORT_CHANNEL,
+                  {ChannelMode::writing, path, this, file_system_.identity(opened.handle)});
   open_ = true;
   handle_ = opened.handle;
   column_ = 0;

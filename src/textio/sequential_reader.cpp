@@ -87,8 +87,8 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   blocks_->attach(opened.handle);
   block_ = blocks_->first_block();
 
-  channels_.enter(INPUT_CHANNEL, {ChannelMode::reading, path, opened.handle, this,
-                                  file_system_.identity(opened.handle)});
+  channels_.enter(INPUT_CHANNEL,
+                  {ChannelMode::reading, path, this, file_system_.identity(opened.handle)});
   open_ = true;
   handle_ = opened.handle;
   valid_ = 0;

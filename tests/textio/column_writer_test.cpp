@@ -341,7 +341,7 @@ TEST_F(ColumnWriterTest, CreateWhileChannelTwoIsInUseFailsWith55) {
 TEST_F(ColumnWriterTest, CreateOfAPathOpenOnAnotherChannelFailsWith55) {
   for (const ChannelMode mode : {ChannelMode::reading, ChannelMode::writing}) {
     ChannelTable table;
-    table.enter(5, ChannelEntry{mode, std::string(REPORT_PATH), 99, nullptr, std::nullopt});
+    table.enter(5, ChannelEntry{mode, std::string(REPORT_PATH), nullptr, std::nullopt});
     ColumnWriter other(fs, table);
     EXPECT_EQ(failure_number([&] { other.create("ZK.TXT"); }), FILE_ALREADY_OPEN);
   }

@@ -386,15 +386,15 @@ TEST_F(SequentialReaderTest, SamePathOpenForWritingFailsWith55) {
 
 TEST_F(SequentialReaderTest, SamePathOpenForReadingElsewhereIsAllowed) {
   fs.files[std::string(DATA_PATH)] = "x";
-  channels.enter(
-      3, ChannelEntry{ChannelMode::reading, std::string(DATA_PATH), 99, nullptr, std::nullopt});
+  channels.enter(3,
+                 ChannelEntry{ChannelMode::reading, std::string(DATA_PATH), nullptr, std::nullopt});
   EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), 0);
   EXPECT_EQ(reader.read_field(), "x");
 }
 
 TEST_F(SequentialReaderTest, OtherPathsOpenForWritingDoNotMatter) {
   fs.files[std::string(DATA_PATH)] = "x";
-  channels.enter(3, ChannelEntry{ChannelMode::writing, "C:\\OTHER.CSV", 99, nullptr, std::nullopt});
+  channels.enter(3, ChannelEntry{ChannelMode::writing, "C:\\OTHER.CSV", nullptr, std::nullopt});
   EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), 0);
 }
 
