@@ -41,8 +41,7 @@ class ColumnWriter final : public OpenChannel {
   void write_text(std::string_view text, const CallSite& where = CallSite::current()) {
     check_run();
     if (open_ && text.size() <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
-      block_fill_ =
-          static_cast<std::size_t>(put_text(block_ + block_fill_, text) - block_);
+      block_fill_ = static_cast<std::size_t>(put_text(block_ + block_fill_, text) - block_);
       column_ = column_after(column_, text);
       return;
     }
@@ -65,8 +64,7 @@ class ColumnWriter final : public OpenChannel {
     check_run();
     const std::uint8_t stop = tab_stop(n);
     if (open_ && FILE_LINE_WIDTH + 2 + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
-      block_fill_ = static_cast<std::size_t>(put_tab(block_ + block_fill_, column_, stop) -
-                                             block_);
+      block_fill_ = static_cast<std::size_t>(put_tab(block_ + block_fill_, column_, stop) - block_);
       return;
     }
     tab_to_slowly(stop, where);

@@ -7,8 +7,8 @@
 
 namespace de103::textio {
 
-ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size,
-                     std::size_t padding, char mark)
+ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size, std::size_t padding,
+                     char mark)
     : file_system_(file_system), block_size_(block_size), padding_(padding), mark_(mark) {
   blocks_[0].reset(new (std::nothrow) char[block_size_ + padding_]());
 }

@@ -111,9 +111,7 @@ int SequentialReader::next_block_byte() {
   if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
   const char* const end_of_text = next.mark;
-  valid_ = end_of_text
-               ? static_cast<std::size_t>(end_of_text - block_)
-               : got.count;
+  valid_ = end_of_text ? static_cast<std::size_t>(end_of_text - block_) : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
   // The fast field scan stops here at the latest; the byte it covers is never delivered.
   block_[valid_] = FIELD_SCAN_SENTINEL;

@@ -96,9 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadBlocks, ::testing::Bool(),
 TEST(ReadAhead, GivesARefusalInItsPlace) {
   const std::string file = lettered_file(20, 0, std::string::npos);
   Reading reading(file);
-  reading.fs.inner.read_fault =
-      testing::FaultFileSystem::ReadFault{PATH, testing::FaultFileSystem::EVERY_OPENING,
-                                          11 * BLOCK + BLOCK / 2, Refusal::not_ready};
+  reading.fs.inner.read_fault = testing::FaultFileSystem::ReadFault{
+      PATH, testing::FaultFileSystem::EVERY_OPENING, 11 * BLOCK + BLOCK / 2, Refusal::not_ready};
   std::string bytes;
   std::size_t reads = 0;
   EXPECT_EQ(reading.read_all(bytes, reads), Refusal::not_ready);

@@ -27,9 +27,7 @@ class ThreadRecordingFileSystem final : public platform::FileSystem {
   std::optional<std::string> current_directory() override { return inner.current_directory(); }
   bool drive_exists(char letter) override { return inner.drive_exists(letter); }
   platform::OpenResult open_read(std::string_view path) override { return inner.open_read(path); }
-  platform::OpenResult open_write(std::string_view path) override {
-    return inner.open_write(path);
-  }
+  platform::OpenResult open_write(std::string_view path) override { return inner.open_write(path); }
   platform::Refusal create_empty(std::string_view path) override {
     return inner.create_empty(path);
   }
