@@ -13,15 +13,19 @@ constexpr std::size_t TAB_WIDTH = 8;
 
 }  // namespace
 
-bool LineEditor::type(unsigned char byte, std::size_t count) {
+bool LineEditor::has_room_for(std::size_t count) const {
   const std::size_t length = answer_.size();
   const std::size_t growth =
       insert_ ? count : (position_ + count > length ? position_ + count - length : 0);
-  if (length + growth > MAX_ANSWER_LENGTH) return false;
+  return length + growth <= MAX_ANSWER_LENGTH;
+}
+
+bool LineEditor::type(unsigned char byte, std::size_t count) {
+  if (!has_room_for(count)) return false;
   if (insert_) {
     answer_.insert(position_, count, static_cast<char>(byte));
   } else {
-    answer_.replace(position_, std::min(count, length - position_), count,
+    answer_.replace(position_, std::min(count, answer_.size() - position_), count,
                     static_cast<char>(byte));
   }
   position_ += count;
@@ -29,16 +33,11 @@ bool LineEditor::type(unsigned char byte, std::size_t count) {
 }
 
 LineEditor::Step LineEditor::apply_group(std::string_view characters) {
-  const std::size_t length = answer_.size();
-  const std::size_t count = characters.size();
-  const std::size_t growth =
-      insert_ ? count : (position_ + count > length ? position_ + count - length : 0);
   Step step;
-  if (length + growth > MAX_ANSWER_LENGTH) {
-    step.bell = true;
-    return step;
+  step.bell = !has_room_for(characters.size());
+  if (!step.bell) {
+    for (const char c : characters) type(static_cast<unsigned char>(c), 1);
   }
-  for (const char c : characters) type(static_cast<unsigned char>(c), 1);
   return step;
 }
 

@@ -33,6 +33,8 @@ class LineEditor {
   // Types `count` copies of `byte` at the edit position, overwriting unless the insert flag is
   // set; refused whole when the answer would pass its limit.
   bool type(unsigned char byte, std::size_t count);
+  // Whether typing `count` bytes at the edit position keeps the answer within its limit.
+  bool has_room_for(std::size_t count) const;
 
   std::string answer_;
   std::size_t position_ = 0;
