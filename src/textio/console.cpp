@@ -65,7 +65,7 @@ std::string Console::read_answer(const CallSite& where) {
         if (!next) break;
         group += static_cast<char>(next->byte);
       }
-      step = group.size() == 1 ? editor.apply(key) : editor.apply_group(group);
+      step = editor.apply_group(group);
     } else {
       step = editor.apply(key);
     }
