@@ -53,7 +53,7 @@ void ScreenModel::put(unsigned char byte) {
   ++cursor_column_;
 }
 
-void ScreenModel::control(unsigned char byte) {
+void ScreenModel::write_byte(unsigned char byte) {
   const int last_line = height_ - 1;
   switch (byte) {
     case 7:
@@ -98,20 +98,13 @@ void ScreenModel::control(unsigned char byte) {
     case 31:
       if (cursor_line_ < last_line) ++cursor_line_;
       break;
+    default:
+      put(byte);
   }
 }
 
 void ScreenModel::write(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case 7: case 9: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
-        control(byte);
-        break;
-      default:
-        put(byte);
-    }
-  }
+  for (const char c : text) write_byte(static_cast<unsigned char>(c));
 }
 
 void ScreenModel::scroll_text_area(int count) {

@@ -65,7 +65,8 @@ class ScreenModel {
     return cells_[static_cast<std::size_t>((line - 1) * width_ + (column - 1))];
   }
   void put(unsigned char byte);
-  void control(unsigned char byte);
+  // One byte of a text: a control code acts, any other byte is put at the cursor.
+  void write_byte(unsigned char byte);
   void scroll(int first_line, int last_line);
   void blank_line(int line);
 
