@@ -3,6 +3,7 @@
 #include "conversion/file_names.h"
 #include "conversion/layout_scan.h"
 #include "conversion/report_writer.h"
+#include "platform/ascii_case.h"
 #include "textio/channel_table.h"
 #include "textio/run_frame.h"
 
@@ -36,7 +37,7 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
   for (const std::string_view line : banner) console.print_line(line);
 
   const std::string typed_name =
-      textio::Console::to_upper(console.prompt_line("ENTER INPUT .CSV FILE NAME"));
+      platform::ascii_upper(console.prompt_line("ENTER INPUT .CSV FILE NAME"));
   const FileNames names = derive_file_names(typed_name, console);
 
   Layout layout = make_layout(scan_column_count(reader, names.input_name));

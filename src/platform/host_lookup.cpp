@@ -6,16 +6,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace de103::platform {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 std::string join(const std::string& directory, std::string_view name) {
   std::string path = directory;
@@ -54,7 +48,7 @@ Found find_entry(const std::string& directory, std::string_view component) {
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (upper(name) == component) {
+    if (ascii_upper(name) == component) {
       if (by_case.empty() || name < by_case) by_case = name;
     } else if (by_case.empty() && alias_matches(component, name)) {
       if (by_alias.empty() || name < by_alias) by_alias = name;
@@ -74,7 +68,7 @@ bool alias_matches(std::string_view component, std::string_view entry_name) {
   if (base.size() < 3 || base.size() > 8 || !base.ends_with("~1")) return false;
   const std::string_view stem = base.substr(0, base.size() - 2);
 
-  const std::string name = upper(entry_name);
+  const std::string name = ascii_upper(entry_name);
   const std::size_t last_point = name.rfind('.');
   const std::string_view name_base = std::string_view(name).substr(0, last_point);
   const std::string_view name_extension =

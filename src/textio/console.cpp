@@ -88,12 +88,4 @@ std::string Console::read_answer(const CallSite& where) {
   }
 }
 
-std::string Console::to_upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace de103::textio

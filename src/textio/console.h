@@ -67,8 +67,6 @@ class Console {
   // that holds more than one value gets "Redo from start" and the prompt again.
   std::string prompt_line(std::string_view prompt, const CallSite& where = CallSite::current());
 
-  static std::string to_upper(std::string_view text);
-
   bool function_line() const { return function_line_; }
   ConsoleOutput& output() { return output_; }
   KeyInput& input() { return input_; }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "textio/run_error.h"
 
 namespace de103::textio {
@@ -17,8 +18,6 @@ struct Component {
 };
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool refused_in_component(unsigned char c) {
   if (c < 32) return true;
@@ -43,7 +42,7 @@ std::string shape_component(std::string_view raw, const CallSite& where) {
   std::size_t base = 0;
   std::size_t extension = 0;
   for (const char typed : raw) {
-    const char c = upper(typed);
+    const char c = platform::ascii_upper(typed);
     if (c == '.') {
       if (in_extension) fail_run(BAD_FILE_NAME, where);
       in_extension = true;
@@ -87,7 +86,7 @@ std::string normalize_file_name(std::string_view name, platform::FileSystem& fil
   char drive = CURRENT_DRIVE;
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upper(name[0]);
+    drive = platform::ascii_upper(name[0]);
     rest.remove_prefix(2);
   }
   if (!file_system.drive_exists(drive)) fail_run(DEVICE_UNAVAILABLE, where);

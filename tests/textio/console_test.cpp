@@ -277,17 +277,5 @@ TEST(ConsoleOverStreams, PrintLineOfTheEmptyTextIsALineEndAlone) {
   EXPECT_EQ(c.log(), "\r\n");
 }
 
-TEST(ConsoleToUpper, LettersAToZOnly) {
-  EXPECT_EQ(Console::to_upper("data\\zk.csv"), "DATA\\ZK.CSV");
-  EXPECT_EQ(Console::to_upper(""), "");
-  std::string every_byte;
-  std::string expected;
-  for (int byte = 0; byte < 256; ++byte) {
-    every_byte.push_back(static_cast<char>(byte));
-    expected.push_back(static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 32 : byte));
-  }
-  EXPECT_EQ(Console::to_upper(every_byte), expected);
-}
-
 }  // namespace
 }  // namespace de103::textio
