@@ -71,8 +71,9 @@ bool alias_matches(std::string_view component, std::string_view entry_name) {
   const std::string name = ascii_upper(entry_name);
   const std::size_t last_point = name.rfind('.');
   const std::string_view name_base = std::string_view(name).substr(0, last_point);
-  const std::string_view name_extension =
-      last_point == std::string::npos ? std::string_view() : std::string_view(name).substr(last_point + 1);
+  const std::string_view name_extension = last_point == std::string::npos
+                                              ? std::string_view()
+                                              : std::string_view(name).substr(last_point + 1);
   return name_base.size() > 8 && name_base.starts_with(stem) &&
          name_extension.starts_with(extension);
 }
