@@ -17,6 +17,7 @@
 #include "textio/field_rules.h"
 #include "textio/run_error.h"
 #include "textio/sequential_reader.h"
+#include "textio/text_sink.h"
 
 namespace de103::textio {
 namespace {
@@ -71,14 +72,7 @@ class CountingSource {
   std::size_t position_ = 0;
 };
 
-struct TextSink {
-  std::string text;
-  bool put(char c) {
-    if (text.size() == GATHER_LIMIT - 1) return false;
-    text.push_back(c);
-    return true;
-  }
-};
+using testing::TextSink;
 
 TEST(BlockField, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
   Random random(1);

@@ -5,20 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "textio/text_sink.h"
+
 namespace de103::textio {
 namespace {
 
 using namespace std::string_literals;
 
-// Keeps what it is given, up to the gathering limit.
-struct TextSink {
-  std::string text;
-  bool put(char c) {
-    if (text.size() == GATHER_LIMIT - 1) return false;
-    text.push_back(c);
-    return true;
-  }
-};
+using testing::TextSink;
 
 // Every field of a text, as the reader would return them, until the text is used up.
 std::vector<std::string> fields_of(std::string_view text) {
