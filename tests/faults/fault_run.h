@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,17 @@ inline constexpr std::string_view OLD_REPORT = "an older report\r\n";
 
 // What the redirected standard output holds after the answer "ZK.CSV" to the first prompt.
 inline constexpr std::string_view ANSWERED = "ENTER INPUT .CSV FILE NAME? ZK.CSV\r\n";
+
+// A refusal of the host and the message of the failure it ends the run with; named by `name`.
+struct RefusalCase {
+  const char* name;
+  platform::Refusal refusal;
+  const char* message;
+};
+
+inline void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // One whole run of the program in memory, both standard streams redirected: the answers are
 // typed from `typed`, the files live in `fs`, where the faults are set before run().

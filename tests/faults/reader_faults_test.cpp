@@ -22,16 +22,6 @@ std::string example_input() {
   return "Fund prices\r\nName,Ticker,Price\r\nAlpha Fund,AF,1.5\r\nBeta Fund,BF,\r\n";
 }
 
-struct RefusalCase {
-  const char* name;
-  Refusal refusal;
-  const char* message;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 // --- Refused opens ----------------------------------------------------------------------------
 
 const RefusalCase OPEN_REFUSALS[] = {

@@ -39,16 +39,6 @@ std::string small_input() {
   return "Fund prices\r\nName,Ticker\r\nAlpha Fund,AF\r\n";
 }
 
-struct RefusalCase {
-  const char* name;
-  Refusal refusal;
-  const char* message;
-};
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 // Writes 1 to 3 of its report are full blocks inside pass 3; write 4 is the last hand-over,
 // inside close, of more than half a block.
 TEST(LargeReport, RunsOverMoreThanThreeBlocks) {
