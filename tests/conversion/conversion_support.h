@@ -36,6 +36,19 @@ inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
+// The six lines of the fund price list, with a byte above 127 in the last name.
+inline const std::string& fund_price_list() {
+  static const std::string list = crlf_lines({
+      "Fund prices, sample list, end of year",
+      "Name,Ticker,Price,Yield",
+      "Alpha Global Equity Fund,AGEF,25.10,1.2",
+      "Beta Short Term Bond Index Fund,BSTB,,3.4",
+      "Gamma Total Market Fund with a Very Long Descriptive Name,GTMF,101.5,",
+      "Delta\xAE Index Fund,DIF,9.87,0.5",
+  });
+  return list;
+}
+
 // The lines of a report: the texts between the CR LF line ends; the last one is what follows the
 // last line end (empty when the report ends with one).
 inline std::vector<std::string> report_lines(std::string_view report) {

@@ -16,15 +16,7 @@ using test_support::PassFiles;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 
-// The six lines of the fund price list, with a byte above 127 in the last name.
-const std::string FUND_PRICES = crlf_lines({
-    "Fund prices, sample list, end of year",
-    "Name,Ticker,Price,Yield",
-    "Alpha Global Equity Fund,AGEF,25.10,1.2",
-    "Beta Short Term Bond Index Fund,BSTB,,3.4",
-    "Gamma Total Market Fund with a Very Long Descriptive Name,GTMF,101.5,",
-    "Delta\xAE Index Fund,DIF,9.87,0.5",
-});
+const std::string& FUND_PRICES = test_support::fund_price_list();
 
 // --- The columns of a header line
 

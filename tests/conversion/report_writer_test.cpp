@@ -61,14 +61,7 @@ class ReportTest : public ::testing::Test {
 // --- The fund price list
 
 TEST_F(ReportTest, WritesTheFundPriceList) {
-  const std::string report = convert(crlf_lines({
-      "Fund prices, sample list, end of year",
-      "Name,Ticker,Price,Yield",
-      "Alpha Global Equity Fund,AGEF,25.10,1.2",
-      "Beta Short Term Bond Index Fund,BSTB,,3.4",
-      "Gamma Total Market Fund with a Very Long Descriptive Name,GTMF,101.5,",
-      "Delta\xAE Index Fund,DIF,9.87,0.5",
-  }));
+  const std::string report = convert(test_support::fund_price_list());
 
   EXPECT_EQ(report,
             "\r\n"
