@@ -35,14 +35,6 @@ std::vector<std::string> with_bottom_line(std::vector<std::string> text_lines,
   return text_lines;
 }
 
-// Line `line` shows `line_text`, and the cursor stands visible at `column`: a prompt waiting.
-auto answer_shown(const std::string& line_text, int line, int column) {
-  return [=](const Screen& screen) {
-    return screen.line(line) == padded(line_text) && screen.cursor_line() == line &&
-           screen.cursor_column() == column && screen.cursor_visible();
-  };
-}
-
 // Ends a run that waits at a prompt: Ctrl+C, then a key.
 void break_off(TerminalRun& run) {
   run.keys({"C-c"});
@@ -65,8 +57,7 @@ TEST_F(ScreenTest, StartsClearedLightGreyOnBlackWithTheBannerAndThePromptWaiting
   ASSERT_TRUE(run.wait_for(
       [&](const Screen& screen) {
         return screen.shows(expected) && screen.cursor_line() == 16 &&
-               screen.cursor_column() == static_cast<int>(NAME.size()) + 1 &&
-               screen.cursor_visible();
+               screen.cursor_column() == NAME_ANSWER_COLUMN && screen.cursor_visible();
       },
       "the banner and the prompt, with the cursor visible right behind \"? \""));
 
@@ -121,8 +112,8 @@ TEST_F(ScreenTest, ShowsTheAnswerAndTheEditPositionAfterEveryEditingKey) {
       {"", {"Tab"}, "zk.cSV  ", 8},
       {"", {"Tab"}, "zk.cSV          ", 16},  // 8 blanks from position 8
   };
-  const int answer_column = static_cast<int>(NAME.size()) + 1;
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, answer_column), "the prompt"));
+  const int answer_column = NAME_ANSWER_COLUMN;
+  ASSERT_TRUE(prompt_waiting(run));
   for (const EditStep& step : steps) {
     SCOPED_TRACE(::testing::PrintToString(step));
     if (step.literal.empty()) {
@@ -176,7 +167,7 @@ TEST_F(ScreenTest, CursorIsAnUnderlineWhenTypingOverAndABlockWhenInsertingThenAs
              s.cursor_visible() && shape(cursor_shape(run.terminal_output()));
     };
   };
-  const int answer_column = static_cast<int>(NAME.size()) + 1;
+  const int answer_column = NAME_ANSWER_COLUMN;
   ASSERT_TRUE(run.wait_for(shown(NAME, answer_column, is_underline), "an underline cursor"));
   run.type("zkcsv");
   run.keys({"Left"});
@@ -234,7 +225,7 @@ TEST_P(LongAnswer, RunsOnOverTheNextLineAndEndsWhereTheCursorStands) {
   const std::string answer = std::string(70, ' ') + "zk.csv";
   const std::string first_line = NAME + answer.substr(0, 52);
   const std::string second_line = answer.substr(52);
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, static_cast<int>(NAME.size()) + 1), "prompt"));
+  ASSERT_TRUE(prompt_waiting(run));
 
   run.type(answer);
   ASSERT_TRUE(run.wait_for(
@@ -275,14 +266,14 @@ TEST_F(ScreenTest, RefusedAnswerShowsRedoFromStartAndAsksAgainBelowIt) {
   TerminalRun run;
   run.put_file("ZK.CSV", example_input());
   run.start();
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, static_cast<int>(NAME.size()) + 1), "prompt"));
+  ASSERT_TRUE(prompt_waiting(run));
 
   run.type("A,B");
   run.keys({"Enter"});
   ASSERT_TRUE(run.wait_for(
       [&](const Screen& s) {
         return s.shows(lines_after_banner({NAME + "A,B", "", "Redo from start", NAME, ""})) &&
-               s.cursor_line() == 19 && s.cursor_column() == static_cast<int>(NAME.size()) + 1 &&
+               s.cursor_line() == 19 && s.cursor_column() == NAME_ANSWER_COLUMN &&
                s.cursor_visible();
       },
       "\"Redo from start\" and the prompt again"));
@@ -305,7 +296,7 @@ TEST_F(ScreenTest, LongNameShowsTheAliasLinesAndTheLastLineEndScrollsTheTextArea
   TerminalRun run;
   run.put_file("FundPrices2008.csv", example_input());
   run.start();
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, static_cast<int>(NAME.size()) + 1), "prompt"));
+  ASSERT_TRUE(prompt_waiting(run));
 
   run.type("FUNDPRICES2008.CSV");
   run.keys({"Enter"});
@@ -343,7 +334,7 @@ TEST_F(ScreenTest, LongNameShowsTheAliasLinesAndTheLastLineEndScrollsTheTextArea
 TEST_F(ScreenTest, ScrollsTheTextAreaAndLeavesTheBottomLineAlone) {
   TerminalRun run;
   run.start();
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, static_cast<int>(NAME.size()) + 1), "prompt"));
+  ASSERT_TRUE(prompt_waiting(run));
   // With the function-key line on, the bottom line has something to lose.
   run.keys({"C-t"});
   std::vector<std::string> transcript = lines_after_banner({NAME});
@@ -361,8 +352,7 @@ TEST_F(ScreenTest, ScrollsTheTextAreaAndLeavesTheBottomLineAlone) {
     ASSERT_TRUE(run.wait_for(
         [&](const Screen& s) {
           return s.shows(with_bottom_line(text_area(transcript), function_key_line())) &&
-                 s.cursor_line() == prompt_line &&
-                 s.cursor_column() == static_cast<int>(NAME.size()) + 1;
+                 s.cursor_line() == prompt_line && s.cursor_column() == NAME_ANSWER_COLUMN;
         },
         "the prompt on line " + std::to_string(prompt_line)));
   }
@@ -402,8 +392,8 @@ TEST_F(ScreenTest, CtrlTSwitchesTheFunctionKeyLineAndTheEndBlanksIt) {
   TerminalRun run;
   run.put_file("ZK.CSV", example_input());
   run.start();
-  const int answer_column = static_cast<int>(NAME.size()) + 1;
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, answer_column), "prompt"));
+  const int answer_column = NAME_ANSWER_COLUMN;
+  ASSERT_TRUE(prompt_waiting(run));
   run.type("zk");
 
   for (const bool on : {true, false, true}) {
@@ -438,7 +428,7 @@ TEST_P(WorkedExample, WritesTheReportByteForByteAndShowsTheWholeDialogue) {
   TerminalRun run(RunOptions{.term = GetParam()});
   run.put_file("ZK.CSV", example_input());
   run.start();
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, static_cast<int>(NAME.size()) + 1), "prompt"));
+  ASSERT_TRUE(prompt_waiting(run));
 
   run.type("ZK.CSV");
   run.keys({"Enter"});
@@ -492,8 +482,8 @@ TEST_P(Glyphs, ShowTypedControlCodesAndHighBytesOneCellEach) {
   const GlyphCase& c = GetParam();
   TerminalRun run(RunOptions{.locale = c.locale});
   run.start();
-  const int answer_column = static_cast<int>(NAME.size()) + 1;
-  ASSERT_TRUE(run.wait_for(answer_shown(NAME, 16, answer_column), "prompt"));
+  const int answer_column = NAME_ANSWER_COLUMN;
+  ASSERT_TRUE(prompt_waiting(run));
 
   run.keys({"C-a"});
   run.type("\xc3\xa9");  // the two bytes C3h A9h, typed as one character

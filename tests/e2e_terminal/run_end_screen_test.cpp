@@ -24,21 +24,11 @@ namespace fs = std::filesystem;
 
 const std::string NAME(NAME_PROMPT);
 const std::string CONTINUE(CONTINUE_PROMPT);
-const int ANSWER_COLUMN = static_cast<int>(NAME_PROMPT.size()) + 1;
 
 // The terminal's sequences for the keys that act during the whole run, wherever the run is.
 const std::string CTRL_BREAK = "\x1b[57362;5u";
 const std::string PAUSE = "\x1b[57362u";
 const std::string CTRL_PRTSC = "\x1b[57361;5u";
-
-::testing::AssertionResult prompt_waiting(TerminalRun& run) {
-  return run.wait_for(
-      [](const Screen& s) {
-        return s.line(16) == padded(NAME) && s.cursor_line() == 16 &&
-               s.cursor_column() == ANSWER_COLUMN && s.cursor_visible();
-      },
-      "the prompt waiting for the name");
-}
 
 std::uintmax_t size_of(const fs::path& file) {
   std::error_code missing;
@@ -128,7 +118,7 @@ TEST_P(PromptBreak, ShowsBreakWhereTheSystemPutsItWaitsForAKeyAndEndsWith0) {
   run.keys({"Left"});
   ASSERT_TRUE(run.wait_for(
       [](const Screen& s) {
-        return s.line(16) == padded(NAME + "zk.csv") && s.cursor_column() == ANSWER_COLUMN + 4;
+        return s.line(16) == padded(NAME + "zk.csv") && s.cursor_column() == NAME_ANSWER_COLUMN + 4;
       },
       "the edit position at 4"));
 

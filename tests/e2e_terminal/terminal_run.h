@@ -137,6 +137,23 @@ class TerminalRun {
 std::vector<std::string> lines_after_banner(const std::vector<std::string>& more);
 inline constexpr std::string_view NAME_PROMPT = "ENTER INPUT .CSV FILE NAME? ";
 inline constexpr std::string_view CONTINUE_PROMPT = "PRESS CR TO CONTINUE? ";
+// The column where the answer to the first prompt begins.
+inline constexpr int NAME_ANSWER_COLUMN = static_cast<int>(NAME_PROMPT.size()) + 1;
+
+// A screen whose line `line` shows `line_text`, with the typing cursor shown at `column` of it.
+inline std::function<bool(const Screen&)> answer_shown(const std::string& line_text, int line,
+                                                     int column) {
+  return [=](const Screen& screen) {
+    return screen.line(line) == padded(line_text) && screen.cursor_line() == line &&
+           screen.cursor_column() == column && screen.cursor_visible();
+  };
+}
+
+// Waits until the first prompt, on line 16, waits for its answer.
+inline ::testing::AssertionResult prompt_waiting(TerminalRun& run) {
+  return run.wait_for(answer_shown(std::string(NAME_PROMPT), 16, NAME_ANSWER_COLUMN),
+                      "the prompt waiting for the name");
+}
 // The function-key line: the key numbers 1 to 10 at columns 1, 9, ..., 73.
 std::string function_key_line();
 
