@@ -45,13 +45,32 @@ struct WriterModel {
   }
 };
 
-TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
-  std::uint64_t state = 3;
-  const auto below = [&state](std::uint64_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return (state >> 33) % n;
-  };
+// A small generator of numbers, the same on every run.
+class Lcg {
+ public:
+  explicit Lcg(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t below(std::uint64_t n) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return (state_ >> 33) % n;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
+std::string random_text(Lcg& random, std::size_t size) {
   static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  std::string text;
+  const bool plain = random.below(2) == 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    text += plain ? static_cast<char>('A' + i % 26) : BYTES[random.below(sizeof BYTES)];
+  }
+  return text;
+}
+
+TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
+  Lcg random(3);
   for (int round = 0; round < 6; ++round) {
     MemoryFileSystem fs;
     ChannelTable channels;
@@ -59,7 +78,7 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
     WriterModel model;
     writer.create("OUT.TXT");
     while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
-      switch (below(10)) {
+      switch (random.below(10)) {
         case 0:
           writer.end_line();
           model.end_line();
@@ -67,19 +86,16 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
         case 1:
         case 2:
         case 3: {
-          const int n = static_cast<int>(below(600)) - 40;
+          const int n = static_cast<int>(random.below(600)) - 40;
           writer.tab_to(n);
           model.tab_to(n);
           break;
         }
         default: {
           // Mostly short texts, now and then one longer than a block.
-          const std::size_t size = below(12) == 0 ? below(2 * FILE_BLOCK_SIZE) : below(40);
-          std::string text;
-          const bool plain = below(2) == 0;
-          for (std::size_t i = 0; i < size; ++i) {
-            text += plain ? static_cast<char>('A' + i % 26) : BYTES[below(sizeof BYTES)];
-          }
+          const std::size_t size =
+              random.below(12) == 0 ? random.below(2 * FILE_BLOCK_SIZE) : random.below(40);
+          const std::string text = random_text(random, size);
           writer.write_text(text);
           model.write_text(text);
         }
@@ -97,12 +113,7 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
 // ordinary ones, against the same rules; a run that does not fit is made the ordinary way, as
 // the report writer does.
 TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
-  std::uint64_t state = 5;
-  const auto below = [&state](std::uint64_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return (state >> 33) % n;
-  };
-  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  Lcg random(5);
   for (int round = 0; round < 6; ++round) {
     MemoryFileSystem fs;
     ChannelTable channels;
@@ -116,16 +127,13 @@ TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
         int n;
         std::string text;
       };
-      std::vector<Operation> run(1 + below(30));
+      std::vector<Operation> run(1 + random.below(30));
       std::size_t bound = 0;
       for (Operation& operation : run) {
-        operation.kind = static_cast<int>(below(4));
-        operation.n = static_cast<int>(below(600)) - 40;
-        const std::size_t size = below(10) == 0 ? below(300) : below(40);
-        const bool plain = below(2) == 0;
-        for (std::size_t i = 0; i < size; ++i) {
-          operation.text += plain ? static_cast<char>('A' + i % 26) : BYTES[below(sizeof BYTES)];
-        }
+        operation.kind = static_cast<int>(random.below(4));
+        operation.n = static_cast<int>(random.below(600)) - 40;
+        const std::size_t size = random.below(10) == 0 ? random.below(300) : random.below(40);
+        operation.text = random_text(random, size);
         bound += operation.kind == 0   ? 2
                  : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
                                        : size;
