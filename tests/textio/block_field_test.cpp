@@ -74,14 +74,21 @@ class CountingSource {
 
 using testing::TextSink;
 
+// Closes a block's valid bytes as the reader does: the sentinel, then the padding, filled with
+// `fill`. Returns the number of valid bytes.
+std::size_t seal_block(std::string& block, char fill = 'z') {
+  const std::size_t valid = block.size();
+  block += FIELD_SCAN_SENTINEL;
+  block.append(FIELD_SCAN_PADDING, fill);
+  return valid;
+}
+
 TEST(BlockField, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
   Random random(1);
   std::size_t taken = 0;
   for (int round = 0; round < 300; ++round) {
     std::string block = random_bytes(random, 1 + random.below(300));
-    const std::size_t valid = block.size();
-    block += FIELD_SCAN_SENTINEL;
-    block.append(FIELD_SCAN_PADDING, 'z');
+    const std::size_t valid = seal_block(block);
     const std::string continuations[] = {"", "\n", ",x", " \r\n", "\"", random_bytes(random, 8)};
     FieldStops stops;
     for (std::size_t position = 0; position < valid; ++position) {
@@ -108,9 +115,7 @@ TEST(BlockField, LeavesTooLongFieldsToTheByteRules) {
     for (const bool quoted : {false, true}) {
       std::string block = (quoted ? "\"" : "") + std::string(length - quoted, 'x') +
                           (quoted ? "\"," : ",") + "rest";
-      const std::size_t valid = block.size();
-      block += FIELD_SCAN_SENTINEL;
-      block.append(FIELD_SCAN_PADDING, 'z');
+      const std::size_t valid = seal_block(block);
       FieldStops stops;
       BlockField field;
       SCOPED_TRACE(std::to_string(length) + (quoted ? " quoted" : ""));
@@ -146,9 +151,7 @@ TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
   for (int round = 0; round < 3000; ++round) {
     const std::size_t size = 1 + random.below(round % 10 == 0 ? 20000 : 2000);
     std::string block = round % 2 ? random_bytes(random, size) : data_like_bytes(random, size);
-    const std::size_t valid = block.size();
-    block += FIELD_SCAN_SENTINEL;
-    block.append(FIELD_SCAN_PADDING, round % 3 ? 'z' : ',');
+    const std::size_t valid = seal_block(block, round % 3 ? 'z' : ',');
     const std::size_t begin = round % 3 ? 0 : random.below(valid);
     const std::size_t capacity = 1 + random.below(round % 4 ? 600 : 5);
     SCOPED_TRACE(::testing::PrintToString(block.substr(begin, valid - begin)) + " capacity " +
@@ -248,20 +251,26 @@ std::vector<std::string> rule_results(const std::string& contents, std::string_v
   return results;
 }
 
+// Now and then an end-of-text byte anywhere, and, in a file of more than a block, a field near
+// the gathering limit across the first block's end.
+void add_rarities(Random& random, std::string& contents, std::size_t blocks) {
+  if (random.below(8) == 0) contents[random.below(contents.size())] = '\x1A';
+  if (blocks > 1 && random.below(4) == 0) {
+    const std::size_t at = FILE_BLOCK_SIZE - random.below(GATHER_LIMIT);
+    const std::size_t length = GATHER_LIMIT - 3 + random.below(6);
+    contents.replace(at, length, length, 'L');
+    contents[at - 1] = ',';
+    contents[at + length] = ',';
+  }
+}
+
 TEST(BlockField, ReaderAgreesWithTheByteRulesAcrossBlockBoundaries) {
   Random random(2);
   for (int round = 0; round < 120; ++round) {
     // Files of one to three blocks and a little, the boundary anywhere in the dense bytes.
     const std::size_t blocks = 1 + random.below(3);
     std::string contents = random_bytes(random, blocks * FILE_BLOCK_SIZE - 200 + random.below(400));
-    if (random.below(8) == 0) contents[random.below(contents.size())] = '\x1A';
-    if (blocks > 1 && random.below(4) == 0) {  // a field near the gathering limit
-      const std::size_t at = FILE_BLOCK_SIZE - random.below(GATHER_LIMIT);
-      const std::size_t length = GATHER_LIMIT - 3 + random.below(6);
-      contents.replace(at, length, length, 'L');
-      contents[at - 1] = ',';
-      contents[at + length] = ',';
-    }
+    add_rarities(random, contents, blocks);
     std::string calls = "L";
     while (calls.size() < contents.size()) calls += "FFFFFFFFFFFFFFFFFFEFLE"[random.below(22)];
     SCOPED_TRACE("round " + std::to_string(round));
@@ -275,14 +284,7 @@ TEST(BlockFields, ReaderGivesManyAtOnceWhatTheByteRulesGiveAcrossBlockBoundaries
     const std::size_t blocks = 1 + random.below(3);
     const std::size_t size = blocks * FILE_BLOCK_SIZE - 200 + random.below(400);
     std::string contents = round % 2 ? random_bytes(random, size) : data_like_bytes(random, size);
-    if (random.below(8) == 0) contents[random.below(contents.size())] = '\x1A';
-    if (blocks > 1 && random.below(4) == 0) {  // a field near the gathering limit
-      const std::size_t at = FILE_BLOCK_SIZE - random.below(GATHER_LIMIT);
-      const std::size_t length = GATHER_LIMIT - 3 + random.below(6);
-      contents.replace(at, length, length, 'L');
-      contents[at - 1] = ',';
-      contents[at + length] = ',';
-    }
+    add_rarities(random, contents, blocks);
     std::string calls = "L";
     while (calls.size() < contents.size() / 2) {
       calls.append(random.below(300), 'F');
