@@ -34,7 +34,8 @@ int run_without_terminal(platform::FileSystem& file_system) {
   textio::StreamKeyInput keys(input);
   keys.set_checks(&checks);
   textio::Console console(console_output, keys);
-  return conversion::run_program(console, file_system, false, &checks);
+  return conversion::run_program(console, file_system, false, &checks,
+                                 conversion::WorkSharing::for_host());
 }
 
 // A terminal is present: its screen shows the dialogue (or, with standard output redirected,
@@ -76,7 +77,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
 
   textio::Console console(copy, keys);
   return conversion::run_program(console, file_system, input_is_console && output_is_console,
-                                 &checks);
+                                 &checks, conversion::WorkSharing::for_host());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "conversion/layout_scan.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
+#include "conversion/segmented_read.h"
 #include "textio/field_rules.h"
 #include "textio/run_error.h"
 
@@ -51,18 +53,25 @@ Layout make_layout(int column_count, const textio::CallSite& where) {
   return layout;
 }
 
-void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
-                        Layout& layout) {
-  reader.open(input_name);
-  layout.title = reader.read_line();
+namespace {
+
+enum class Measured { data_ended, limit_reached, abandoned };
+
+// Measures records from the reader's offset, a record's start, until the data ends or, behind
+// a record, the reader stands at or past `limit`. With `abandon_on`, gives up as soon as the
+// run has a request waiting: the run's own thread then reads on alone and acts on it.
+Measured measure_records(textio::SequentialReader& reader, int column_count, int* widths,
+                         std::uint64_t limit, const textio::RunChecks* abandon_on) {
   // The fields come a block's worth at a time; the record rules are applied to them one by one,
   // just as they are read.
   std::string_view fields[FIELDS_PER_READ];
-  int* const widths = layout.widths.data();
-  const int column_count = layout.column_count;
   int column = 0;
   for (;;) {
-    std::size_t count = reader.read_fields(fields, FIELDS_PER_READ);
+    if (abandon_on && abandon_on->pending()) return Measured::abandoned;
+    // In the block that holds the limit the fields are taken one at a time, so that the
+    // reading stops at the first record end there.
+    std::size_t count = reader.block_end() <= limit ? reader.read_fields(fields, FIELDS_PER_READ)
+                                                    : 0;
     if (count == 0) {
       fields[0] = reader.read_field();
       count = 1;
@@ -76,12 +85,56 @@ void scan_column_widths(textio::SequentialReader& reader, std::string_view input
       }
       column = 0;
       // Behind a field that is not the last of the call, the input goes on.
-      if (i + 1 == count && reader.at_end()) {
-        reader.close();
-        return;
+      if (i + 1 == count) {
+        if (reader.at_end()) return Measured::data_ended;
+        if (reader.offset() >= limit) return Measured::limit_reached;
       }
     }
   }
+}
+
+// Measures the records on several threads at once, when the file allows it; false when the
+// reader must measure them alone, from where it stands.
+bool measure_shared(textio::SequentialReader& reader, Layout& layout,
+                    const WorkSharing& sharing) {
+  SegmentedRead segments(reader, sharing);
+  if (!segments.shared()) return false;
+  const int column_count = layout.column_count;
+  std::vector<std::vector<int>> widths;
+  try {
+    widths.assign(segments.size(), std::vector<int>(column_count, 0));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const textio::RunChecks* checks = reader.checks();
+  segments.run([&](std::size_t index, SegmentedRead::Segment& segment) {
+    const Measured measured = measure_records(segment.reader, column_count,
+                                              widths[index].data(), segment.limit, checks);
+    segment.finished = measured != Measured::abandoned;
+    segment.data_ended = measured == Measured::data_ended;
+    segment.stop = segment.reader.offset();
+  });
+  const std::size_t holding = segments.holding();
+  if (holding == 0) return false;
+  for (std::size_t k = 0; k < holding; ++k) {
+    for (int column = 0; column < column_count; ++column) {
+      layout.widths[column] = std::max(layout.widths[column], widths[k][column]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
+                        Layout& layout, const WorkSharing& sharing) {
+  reader.open(input_name);
+  layout.title = reader.read_line();
+  if (!measure_shared(reader, layout, sharing)) {
+    measure_records(reader, layout.column_count, layout.widths.data(),
+                    std::numeric_limits<std::uint64_t>::max(), nullptr);
+  }
+  reader.close();
 }
 
 }  // namespace de103::conversion

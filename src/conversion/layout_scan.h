@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/work_sharing.h"
 #include "textio/call_site.h"
 #include "textio/sequential_reader.h"
 
@@ -33,8 +34,9 @@ int scan_column_count(textio::SequentialReader& reader, std::string_view input_n
 Layout make_layout(int column_count, const textio::CallSite& where = textio::CallSite::current());
 
 // Pass 2: reads the whole input and keeps the title and the width of every column. A record
-// whose first field is empty is blank and not measured.
+// whose first field is empty is blank and not measured. The reading is shared between threads
+// as far as `sharing` allows.
 void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
-                        Layout& layout);
+                        Layout& layout, const WorkSharing& sharing = {});
 
 }  // namespace de103::conversion

@@ -14,7 +14,7 @@ std::string_view web_host_name() {
 }
 
 void run_conversion(textio::Console& console, textio::SequentialReader& reader,
-                    textio::ColumnWriter& writer) {
+                    textio::ColumnWriter& writer, const WorkSharing& sharing) {
   console.clear_screen();
   const std::string host_line = "  CONVERTS DATA .CSV FILE FROM " + std::string(web_host_name());
   const std::string_view banner[] = {
@@ -41,7 +41,7 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
   const FileNames names = derive_file_names(typed_name, console);
 
   Layout layout = make_layout(scan_column_count(reader, names.input_name));
-  scan_column_widths(reader, names.input_name, layout);
+  scan_column_widths(reader, names.input_name, layout, sharing);
   ReportWriter(reader, writer).write_report(names, layout);
 
   console.print_line("");
@@ -51,14 +51,14 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
 }
 
 int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key,
-                textio::RunChecks* checks) {
+                textio::RunChecks* checks, const WorkSharing& sharing) {
   textio::ChannelTable channels;
   textio::SequentialReader reader(file_system, channels);
   textio::ColumnWriter writer(file_system, channels);
   reader.set_checks(checks);
   writer.set_checks(checks);
   textio::RunFrame frame(console, channels, wait_for_key);
-  return frame.execute([&] { run_conversion(console, reader, writer); });
+  return frame.execute([&] { run_conversion(console, reader, writer, sharing); });
 }
 
 }  // namespace de103::conversion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,17 @@ class FileSystem {
   // same time as the calls for another file: the text layer then reads ahead and writes behind.
   // The calls for one file never overlap, and come in the order they would come from one thread.
   virtual bool transfers_on_any_thread() const { return false; }
+
+  // Whether read_at and size_of answer: a file open for reading may then be read in several
+  // places at once, from several threads, besides its plain reads.
+  virtual bool positional_reads() const { return false; }
+  // Reads up to `size` bytes from `offset` of a file open for reading, leaving the position of
+  // its plain reads where it is; a count of 0 without a refusal is the end of the file.
+  virtual TransferResult read_at(FileHandle, std::uint64_t, char*, std::size_t) {
+    return {0, Refusal::other};
+  }
+  // The size of an open file; nullopt when the host cannot tell.
+  virtual std::optional<std::uint64_t> size_of(FileHandle) { return std::nullopt; }
 
   // The file a path names, or an open file is; nullopt when there is none or the host cannot
   // tell.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <vector>
 
 #include "platform/host_lookup.h"
@@ -109,6 +110,24 @@ TransferResult PosixFileSystem::read(FileHandle handle, char* buffer, std::size_
     if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
     if (errno != EINTR) return {0, refusal_of_errno(errno)};
   }
+}
+
+TransferResult PosixFileSystem::read_at(FileHandle handle, std::uint64_t offset, char* buffer,
+                                        std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return {0, Refusal::none};
+  }
+  for (;;) {
+    const ssize_t got = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
+    if (errno != EINTR) return {0, refusal_of_errno(errno)};
+  }
+}
+
+std::optional<std::uint64_t> PosixFileSystem::size_of(FileHandle handle) {
+  struct stat status;
+  if (::fstat(handle, &status) != 0 || status.st_size < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 TransferResult PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size) {

@@ -22,6 +22,10 @@ class PosixFileSystem final : public FileSystem {
   Refusal close(FileHandle handle) override;
   // Each transfer is one system call on its own descriptor.
   bool transfers_on_any_thread() const override { return true; }
+  bool positional_reads() const override { return true; }
+  TransferResult read_at(FileHandle handle, std::uint64_t offset, char* buffer,
+                         std::size_t size) override;
+  std::optional<std::uint64_t> size_of(FileHandle handle) override;
   std::optional<FileId> identity(std::string_view path) override;
   std::optional<FileId> identity(FileHandle handle) override;
 };

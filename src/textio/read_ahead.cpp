@@ -57,7 +57,12 @@ void ReadAhead::read_ahead() {
 void ReadAhead::read(std::size_t slot) {
   Block& block = results_[slot];
   block.data = blocks_[slot].get();
-  block.got = file_system_.read(handle_, block.data, block_size_);
+  if (positional_) {
+    block.got = file_system_.read_at(handle_, offset_, block.data, block_size_);
+    offset_ += block.got.count;
+  } else {
+    block.got = file_system_.read(handle_, block.data, block_size_);
+  }
   block.mark = static_cast<const char*>(std::memchr(block.data, mark_, block.got.count));
 }
 

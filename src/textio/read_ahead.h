@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,14 @@ class ReadAhead {
 
   bool ready() const { return blocks_[0] != nullptr; }
   void attach(platform::FileHandle handle) { handle_ = handle; }
+  // Reads the file from `offset` on with read_at, each block when it is asked for, leaving the
+  // position of the file's plain reads alone: for reading one file in several places at once.
+  void attach_at(platform::FileHandle handle, std::uint64_t offset) {
+    handle_ = handle;
+    positional_ = true;
+    offset_ = offset;
+    tried_thread_ = true;
+  }
   // The block before the first next(): nothing read, and room to write in.
   char* first_block() const { return blocks_[0].get(); }
 
@@ -62,6 +71,8 @@ class ReadAhead {
   std::unique_ptr<char[]> blocks_[BLOCKS];
   Block results_[BLOCKS];
   std::size_t reads_ = 0;  // calls of next() so far
+  bool positional_ = false;
+  std::uint64_t offset_ = 0;  // of the next positional read
   bool tried_thread_ = false;
   std::thread thread_;
 

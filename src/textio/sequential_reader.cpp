@@ -60,18 +60,14 @@ SequentialReader::SequentialReader(platform::FileSystem& file_system, ChannelTab
     : file_system_(file_system), channels_(channels) {}
 
 SequentialReader::~SequentialReader() {
-  if (open_) {
+  if (open_ && !shared_) {
     blocks_.reset();
     file_system_.close(handle_);
     channels_.remove(INPUT_CHANNEL);
   }
 }
 
-void SequentialReader::open(std::string_view name, const CallSite& where) {
-  const std::string path = normalize_file_name(name, file_system_, where);
-  if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
-    fail_run(FILE_ALREADY_OPEN, where);
-  }
+void SequentialReader::prepare(const CallSite& where) {
   if (!gathered_) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!gathered_) fail_run(OUT_OF_MEMORY, where);
@@ -82,21 +78,60 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
     blocks_.reset();
     fail_run(OUT_OF_MEMORY, where);
   }
-  const platform::OpenResult opened = file_system_.open_read(path);
-  if (opened.refusal != Refusal::none) fail_run(open_failure(opened.refusal), where);
-  blocks_->attach(opened.handle);
   block_ = blocks_->first_block();
-
-  channels_.enter(INPUT_CHANNEL,
-                  {ChannelMode::reading, path, this, file_system_.identity(opened.handle)});
-  open_ = true;
-  handle_ = opened.handle;
   valid_ = 0;
   position_ = 0;
   block_[0] = FIELD_SCAN_SENTINEL;
   stops_ = FieldStops{};
   data_remains_ = true;
   end_of_text_in_block_ = false;
+}
+
+void SequentialReader::open(std::string_view name, const CallSite& where) {
+  const std::string path = normalize_file_name(name, file_system_, where);
+  if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
+    fail_run(FILE_ALREADY_OPEN, where);
+  }
+  prepare(where);
+  const platform::OpenResult opened = file_system_.open_read(path);
+  if (opened.refusal != Refusal::none) {
+    blocks_.reset();
+    fail_run(open_failure(opened.refusal), where);
+  }
+  blocks_->attach(opened.handle);
+
+  channels_.enter(INPUT_CHANNEL,
+                  {ChannelMode::reading, path, this, file_system_.identity(opened.handle)});
+  open_ = true;
+  shared_ = false;
+  handle_ = opened.handle;
+  block_offset_ = next_block_offset_ = 0;
+}
+
+bool SequentialReader::skip_line_feed(std::uint64_t reach, const CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  for (std::uint64_t n = 0; n < reach; ++n) {
+    const int byte = next_byte();
+    if (byte == '\n') return true;
+    if (byte == END_OF_DATA) return false;
+  }
+  return false;
+}
+
+std::optional<std::uint64_t> SequentialReader::shared_size() const {
+  if (!open_ || !file_system_.positional_reads()) return std::nullopt;
+  return file_system_.size_of(handle_);
+}
+
+void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t offset,
+                                   const CallSite& where) {
+  prepare(where);
+  blocks_->attach_at(owner.handle_, offset);
+  open_ = true;
+  shared_ = true;
+  handle_ = owner.handle_;
+  block_offset_ = next_block_offset_ = offset;
 }
 
 int SequentialReader::next_block_byte() {
@@ -108,6 +143,8 @@ int SequentialReader::next_block_byte() {
   const ReadAhead::Block next = blocks_->next();
   block_ = next.data;
   const platform::TransferResult got = next.got;
+  block_offset_ = next_block_offset_;
+  next_block_offset_ += got.count;
   if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
   const char* const end_of_text = next.mark;
@@ -169,9 +206,10 @@ bool SequentialReader::at_end_of_block(const CallSite& where) {
 void SequentialReader::close(const CallSite&) {
   if (!open_) return;
   open_ = false;
-  channels_.remove(INPUT_CHANNEL);
   blocks_.reset();  // stops the reading ahead
   block_ = nullptr;
+  if (shared_) return;
+  channels_.remove(INPUT_CHANNEL);
   file_system_.close(handle_);
 }
 

@@ -34,6 +34,18 @@ class SequentialReader final : public OpenChannel {
   SequentialReader& operator=(const SequentialReader&) = delete;
 
   void open(std::string_view name, const CallSite& where = CallSite::current());
+  // Reads the file that `owner` has open from `offset` (a byte of the file) on, on the
+  // caller's thread and outside the table of open files, with the same rules as from the
+  // start; the owner's own reading is left alone, and the owner must stay open until this
+  // reader is closed. Only where the file system can read in place (shares_reading). The run
+  // is not checked.
+  void open_shared(const SequentialReader& owner, std::uint64_t offset,
+                   const CallSite& where = CallSite::current());
+  // Skips the bytes up to and with the next LF, if one comes within `reach` bytes; false when
+  // none does, or the data ends first.
+  bool skip_line_feed(std::uint64_t reach, const CallSite& where = CallSite::current());
+  // Whether open_shared may be used on this open reader, and the size of its file then.
+  std::optional<std::uint64_t> shared_size() const;
   std::string_view read_line(const CallSite& where = CallSite::current());
   std::string_view read_field(const CallSite& where = CallSite::current()) {
     check_run();
@@ -66,6 +78,12 @@ class SequentialReader final : public OpenChannel {
   void close(const CallSite& where = CallSite::current()) override;
 
   bool is_open() const { return open_; }
+  // The place in the file of the next byte to deliver, counted from the file's first byte.
+  std::uint64_t offset() const { return block_offset_ + position_; }
+  // The place behind the last byte that read_fields can take without another read.
+  std::uint64_t block_end() const { return block_offset_ + valid_; }
+  platform::FileSystem& file_system() const { return file_system_; }
+  RunChecks* checks() const { return checks_; }
   // The run's checks, made before each operation; none when unset.
   void set_checks(RunChecks* checks) { checks_ = checks; }
 
@@ -94,6 +112,8 @@ class SequentialReader final : public OpenChannel {
     if (checks_) checks_->check();
   }
   void require_open(const CallSite& where) const;
+  // Makes the block ring and the gathering room, and resets the reading state.
+  void prepare(const CallSite& where);
   // read_field for a field that the byte rules must gather, the run already checked.
   std::string_view read_gathered_field(const CallSite& where);
   std::string_view finish(Gathered result, std::string_view text, const CallSite& where);
@@ -102,11 +122,14 @@ class SequentialReader final : public OpenChannel {
   ChannelTable& channels_;
   RunChecks* checks_ = nullptr;
   bool open_ = false;
+  bool shared_ = false;  // opened with open_shared: the handle is the owner's
   platform::FileHandle handle_ = -1;
   std::optional<ReadAhead> blocks_;
   char* block_ = nullptr;             // FIELD_SCAN_PADDING bytes longer, see next_block_byte
   std::unique_ptr<char[]> gathered_;  // TEXT_READ_AHEAD bytes longer
   std::size_t valid_ = 0;
+  std::uint64_t block_offset_ = 0;       // of block_'s first byte in the file
+  std::uint64_t next_block_offset_ = 0;  // of the next block's
   FieldStops stops_;
   std::size_t position_ = 0;
   bool data_remains_ = false;

@@ -50,9 +50,16 @@ struct FaultRun {
     textio::StreamConsoleOutput output(captured, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
     textio::StreamKeyInput keys(in);
     textio::Console console(output, keys);
-    exit_code = conversion::run_program(console, fs, false, nullptr);
+    exit_code = conversion::run_program(console, fs, false, nullptr, sharing());
     out = captured.log;
     return exit_code;
+  }
+
+  // With the transfers on threads, the passes share their reading too, in stretches of a few
+  // bytes, so that every fault meets the shared reading as well.
+  conversion::WorkSharing sharing() const {
+    if (!fs.transfers_on_threads) return {};
+    return {conversion::WorkSharing::MAX_THREADS, 1};
   }
 
   // The report file, or "<none>" when there is none.

@@ -60,37 +60,69 @@ Refusal FaultFileSystem::create_empty(std::string_view path) {
   return Refusal::none;
 }
 
+std::uint64_t FaultFileSystem::file_size(const std::string& key) const {
+  if (const auto file = generated.find(key); file != generated.end()) return file->second.size;
+  const auto file = files.find(key);
+  return file == files.end() ? 0 : file->second.size();
+}
+
+std::optional<platform::TransferResult> FaultFileSystem::refused_read(const Open& open,
+                                                                      std::uint64_t position,
+                                                                      std::uint64_t& end) const {
+  end = std::numeric_limits<std::uint64_t>::max();
+  if (read_fault && reached(read_fault->path) == open.path &&
+      (read_fault->opening == EVERY_OPENING || read_fault->opening == open.opening)) {
+    if (position >= read_fault->from) return platform::TransferResult{0, read_fault->refusal};
+    end = read_fault->from;
+  }
+  return std::nullopt;
+}
+
+std::size_t FaultFileSystem::copy_out(const Open& open, std::uint64_t position,
+                                      std::uint64_t end, char* buffer, std::size_t size) {
+  std::uint64_t count = std::min<std::uint64_t>(size, read_chunk);
+  count = std::min(count, end - position);
+  count = std::min(count, file_size(open.path) - std::min(position, file_size(open.path)));
+  if (const auto file = generated.find(open.path); file != generated.end()) {
+    const GeneratedFile& g = file->second;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      buffer[i] = g.pattern[(position + i) % g.pattern.size()];
+    }
+  } else {
+    std::copy_n(files[open.path].data() + position, count, buffer);
+  }
+  return static_cast<std::size_t>(count);
+}
+
 platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char* buffer,
                                                std::size_t size) {
   const std::lock_guard lock(mutex_);
   Open& open = handles_.at(handle);
-  std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
-  if (read_fault && reached(read_fault->path) == open.path &&
-      (read_fault->opening == EVERY_OPENING || read_fault->opening == open.opening)) {
-    if (open.position >= read_fault->from) {
-      log.push_back("read refused");
-      return {0, read_fault->refusal};
-    }
-    end = read_fault->from;
+  std::uint64_t end;
+  if (const auto refused = refused_read(open, open.position, end)) {
+    log.push_back("read refused");
+    return *refused;
   }
-  std::uint64_t count = std::min<std::uint64_t>(size, read_chunk);
-  count = std::min(count, end - open.position);
-  if (const auto file = generated.find(open.path); file != generated.end()) {
-    const GeneratedFile& g = file->second;
-    count = std::min(count, g.size - std::min(open.position, g.size));
-    for (std::uint64_t i = 0; i < count; ++i) {
-      buffer[i] = g.pattern[(open.position + i) % g.pattern.size()];
-    }
-  } else {
-    const std::string& content = files[open.path];
-    count = std::min<std::uint64_t>(
-        count, content.size() - std::min<std::uint64_t>(open.position, content.size()));
-    std::copy_n(content.data() + open.position, count, buffer);
-  }
+  const std::size_t count = copy_out(open, open.position, end, buffer, size);
   open.position += count;
   bytes_read += count;
   log.push_back("read " + std::to_string(count));
-  return {static_cast<std::size_t>(count), Refusal::none};
+  return {count, Refusal::none};
+}
+
+platform::TransferResult FaultFileSystem::read_at(platform::FileHandle handle,
+                                                  std::uint64_t offset, char* buffer,
+                                                  std::size_t size) {
+  const std::lock_guard lock(mutex_);
+  const Open& open = handles_.at(handle);
+  std::uint64_t end;
+  if (const auto refused = refused_read(open, offset, end)) return *refused;
+  return {copy_out(open, offset, end, buffer, size), Refusal::none};
+}
+
+std::optional<std::uint64_t> FaultFileSystem::size_of(platform::FileHandle handle) {
+  const std::lock_guard lock(mutex_);
+  return file_size(handles_.at(handle).path);
 }
 
 platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, const char* data,

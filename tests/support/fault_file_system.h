@@ -110,6 +110,12 @@ class FaultFileSystem final : public platform::FileSystem {
   std::optional<platform::FileId> identity(std::string_view path) override;
   std::optional<platform::FileId> identity(platform::FileHandle handle) override;
   bool transfers_on_any_thread() const override { return transfers_on_threads; }
+  // Reads in place (neither logged nor counted in bytes_read), with the same read fault, when
+  // the transfers may run on threads.
+  bool positional_reads() const override { return transfers_on_threads; }
+  platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset,
+                                   char* buffer, std::size_t size) override;
+  std::optional<std::uint64_t> size_of(platform::FileHandle handle) override;
 
  private:
   struct Open {
@@ -120,6 +126,13 @@ class FaultFileSystem final : public platform::FileSystem {
   };
   platform::OpenResult open(std::string_view path, bool writing);
   std::string reached(std::string_view path) const;
+  std::uint64_t file_size(const std::string& key) const;
+  // The read fault's answer to a read of `open` from `position`, if it refuses the read; else
+  // sets `end` to where the fault lets the read go at most.
+  std::optional<platform::TransferResult> refused_read(const Open& open, std::uint64_t position,
+                                                       std::uint64_t& end) const;
+  std::size_t copy_out(const Open& open, std::uint64_t position, std::uint64_t end,
+                       char* buffer, std::size_t size);
   bool exists(const std::string& key) const {
     return files.count(key) != 0 || generated.count(key) != 0;
   }

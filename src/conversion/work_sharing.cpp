@@ -1,0 +1,14 @@
+#include "conversion/work_sharing.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace de103::conversion {
+
+WorkSharing WorkSharing::for_host() {
+  WorkSharing sharing;
+  sharing.threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
+  return sharing;
+}
+
+}  // namespace de103::conversion

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace de103::conversion {
+
+// How far a pass may share its reading between threads, where the file system lets one file be
+// read in several places at once. A pass that shares its work gives exactly what it gives
+// alone; a file too small for two shares is read on the run's own thread.
+struct WorkSharing {
+  static constexpr unsigned MAX_THREADS = 4;
+  static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
+
+  unsigned threads = 1;                    // the run's own included
+  std::uint64_t min_share = MIN_SHARE;     // bytes each thread is given at least
+
+  // As many threads as the host has processors, up to MAX_THREADS.
+  static WorkSharing for_host();
+};
+
+}  // namespace de103::conversion
