@@ -42,7 +42,7 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
 
   Layout layout = make_layout(scan_column_count(reader, names.input_name));
   scan_column_widths(reader, names.input_name, layout, sharing);
-  ReportWriter(reader, writer).write_report(names, layout);
+  ReportWriter(reader, writer).write_report(names, layout, sharing);
 
   console.print_line("");
   console.print_line("FINISHED");

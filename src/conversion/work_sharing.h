@@ -11,8 +11,11 @@ struct WorkSharing {
   static constexpr unsigned MAX_THREADS = 4;
   static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
 
-  unsigned threads = 1;                    // the run's own included
-  std::uint64_t min_share = MIN_SHARE;     // bytes each thread is given at least
+  static constexpr std::uint64_t PART_BYTES = std::uint64_t{64} << 10;
+
+  unsigned threads = 1;                 // the run's own included
+  std::uint64_t min_share = MIN_SHARE;  // bytes each thread is given at least
+  std::uint64_t part_bytes = PART_BYTES;  // of the input, per part of the report's rows
 
   // As many threads as the host has processors, up to MAX_THREADS.
   static WorkSharing for_host();

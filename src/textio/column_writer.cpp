@@ -135,6 +135,20 @@ void ColumnWriter::tab_to_slowly(std::uint8_t stop, const CallSite& where) {
   }
 }
 
+void ColumnWriter::write_laid_out(std::string_view bytes, std::uint8_t column,
+                                  const CallSite& where) {
+  check_run();
+  if (!open_) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
+  while (!bytes.empty()) {
+    if (block_fill_ == FILE_BLOCK_SIZE) hand_over(where);
+    const std::size_t count = std::min(FILE_BLOCK_SIZE - block_fill_, bytes.size());
+    std::memcpy(block_ + block_fill_, bytes.data(), count);
+    block_fill_ += count;
+    bytes.remove_prefix(count);
+  }
+  column_ = column;
+}
+
 void ColumnWriter::append(std::string_view bytes, const CallSite& where) {
   while (!bytes.empty()) {
     if (block_fill_ == FILE_BLOCK_SIZE) {

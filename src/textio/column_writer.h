@@ -95,6 +95,18 @@ class ColumnWriter final : public OpenChannel {
     // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
     void reach(std::uint8_t stop) { out_ = put_tab(out_, column_, stop); }
 
+    // A run into memory of one's own, from `out` on, the counter standing at `column`: it
+    // lays out the same bytes as into the writer's block, and needs room for them and
+    // ROOM_SLACK more.
+    static Run into(char* out, std::uint8_t column) {
+      Run run;
+      run.out_ = out;
+      run.column_ = column;
+      return run;
+    }
+    char* end() const { return out_; }
+    std::uint8_t column() const { return column_; }
+
    private:
     friend class ColumnWriter;
     char* out_ = nullptr;
@@ -112,6 +124,11 @@ class ColumnWriter final : public OpenChannel {
     block_fill_ = static_cast<std::size_t>(run.out_ - block_);
     column_ = run.column_;
   }
+
+  // Bytes laid out beforehand by runs into memory, which leave the counter at `column`; they go
+  // to the file in the same blocks as the operations that make them would send.
+  void write_laid_out(std::string_view bytes, std::uint8_t column,
+                      const CallSite& where = CallSite::current());
 
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
   void close(const CallSite& where = CallSite::current()) override;
@@ -168,8 +185,12 @@ class ColumnWriter final : public OpenChannel {
     }
     return false;
   }
+
+ public:
   // Bytes behind those of a run of operations that the run may overwrite.
   static constexpr std::size_t ROOM_SLACK = 32;
+
+ private:
   // tab_to at `out`, with room for its bytes and ROOM_SLACK more: the blanks go in whole
   // stretches of 32, which may run past them. Returns where the next byte goes.
   static char* put_tab(char* out, std::uint8_t& column, std::uint8_t stop) {

@@ -14,6 +14,10 @@ ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size, 
 }
 
 ReadAhead::~ReadAhead() {
+  stop_thread();
+}
+
+void ReadAhead::stop_thread() {
   if (!thread_.joinable()) return;
   {
     const std::lock_guard lock(mutex_);
@@ -21,6 +25,21 @@ ReadAhead::~ReadAhead() {
   }
   work_.notify_one();
   thread_.join();
+}
+
+void ReadAhead::attach_at(platform::FileHandle handle, std::uint64_t offset) {
+  stop_thread();
+  handle_ = handle;
+  positional_ = true;
+  offset_ = offset;
+  tried_thread_ = true;
+  reads_ = 0;
+  current_ = 0;
+  first_ = 1;
+  queued_ = 0;
+  ended_ = false;
+  stopping_ = false;
+  for (Block& result : results_) result = Block{};
 }
 
 bool ReadAhead::start_thread() {

@@ -36,12 +36,8 @@ class ReadAhead {
   void attach(platform::FileHandle handle) { handle_ = handle; }
   // Reads the file from `offset` on with read_at, each block when it is asked for, leaving the
   // position of the file's plain reads alone: for reading one file in several places at once.
-  void attach_at(platform::FileHandle handle, std::uint64_t offset) {
-    handle_ = handle;
-    positional_ = true;
-    offset_ = offset;
-    tried_thread_ = true;
-  }
+  // Stops the reading ahead and forgets the blocks read so far.
+  void attach_at(platform::FileHandle handle, std::uint64_t offset);
   // The block before the first next(): nothing read, and room to write in.
   char* first_block() const { return blocks_[0].get(); }
 
@@ -56,6 +52,7 @@ class ReadAhead {
   static constexpr std::size_t REFILL_LEVEL = 1;
 
   bool start_thread();
+  void stop_thread();
   void read_ahead();
   // Reads the block in `slot`.
   void read(std::size_t slot);

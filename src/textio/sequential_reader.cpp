@@ -67,13 +67,15 @@ SequentialReader::~SequentialReader() {
   }
 }
 
-void SequentialReader::prepare(const CallSite& where) {
+void SequentialReader::prepare(bool fresh_blocks, const CallSite& where) {
   if (!gathered_) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!gathered_) fail_run(OUT_OF_MEMORY, where);
   }
-  blocks_.emplace(file_system_, FILE_BLOCK_SIZE, FIELD_SCAN_PADDING,
-                  static_cast<char>(END_OF_TEXT));
+  if (fresh_blocks || !blocks_) {
+    blocks_.emplace(file_system_, FILE_BLOCK_SIZE, FIELD_SCAN_PADDING,
+                    static_cast<char>(END_OF_TEXT));
+  }
   if (!blocks_->ready()) {
     blocks_.reset();
     fail_run(OUT_OF_MEMORY, where);
@@ -92,7 +94,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
-  prepare(where);
+  prepare(true, where);
   const platform::OpenResult opened = file_system_.open_read(path);
   if (opened.refusal != Refusal::none) {
     blocks_.reset();
@@ -106,6 +108,13 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   shared_ = false;
   handle_ = opened.handle;
   block_offset_ = next_block_offset_ = 0;
+}
+
+void SequentialReader::resume_at(std::uint64_t offset, const CallSite& where) {
+  require_open(where);
+  prepare(false, where);
+  blocks_->attach_at(handle_, offset);
+  block_offset_ = next_block_offset_ = offset;
 }
 
 bool SequentialReader::skip_line_feed(std::uint64_t reach, const CallSite& where) {
@@ -126,7 +135,7 @@ std::optional<std::uint64_t> SequentialReader::shared_size() const {
 
 void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t offset,
                                    const CallSite& where) {
-  prepare(where);
+  prepare(false, where);
   blocks_->attach_at(owner.handle_, offset);
   open_ = true;
   shared_ = true;

@@ -41,6 +41,11 @@ class SequentialReader final : public OpenChannel {
   // is not checked.
   void open_shared(const SequentialReader& owner, std::uint64_t offset,
                    const CallSite& where = CallSite::current());
+  // Goes on reading at `offset`, a byte of the file, as though the bytes in front of it had
+  // just been read; from there on the blocks are read in place. Only where shares_reading.
+  void resume_at(std::uint64_t offset, const CallSite& where = CallSite::current());
+  // Whether the last byte delivered, in the block in use, was an LF.
+  bool follows_line_feed() const { return position_ > 0 && block_[position_ - 1] == '\n'; }
   // Skips the bytes up to and with the next LF, if one comes within `reach` bytes; false when
   // none does, or the data ends first.
   bool skip_line_feed(std::uint64_t reach, const CallSite& where = CallSite::current());
@@ -113,7 +118,7 @@ class SequentialReader final : public OpenChannel {
   }
   void require_open(const CallSite& where) const;
   // Makes the block ring and the gathering room, and resets the reading state.
-  void prepare(const CallSite& where);
+  void prepare(bool fresh_blocks, const CallSite& where);
   // read_field for a field that the byte rules must gather, the run already checked.
   std::string_view read_gathered_field(const CallSite& where);
   std::string_view finish(Gathered result, std::string_view text, const CallSite& where);

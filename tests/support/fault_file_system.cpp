@@ -117,7 +117,9 @@ platform::TransferResult FaultFileSystem::read_at(platform::FileHandle handle,
   const Open& open = handles_.at(handle);
   std::uint64_t end;
   if (const auto refused = refused_read(open, offset, end)) return *refused;
-  return {copy_out(open, offset, end, buffer, size), Refusal::none};
+  const std::size_t count = copy_out(open, offset, end, buffer, size);
+  bytes_read_in_place[std::this_thread::get_id()] += count;
+  return {count, Refusal::none};
 }
 
 std::optional<std::uint64_t> FaultFileSystem::size_of(platform::FileHandle handle) {

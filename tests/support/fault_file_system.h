@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -89,6 +90,8 @@ class FaultFileSystem final : public platform::FileSystem {
   // "truncate", "close PATH".
   std::vector<std::string> log;
   std::uint64_t bytes_read = 0;
+  // The bytes read in place, by the thread that read them.
+  std::map<std::thread::id, std::uint64_t> bytes_read_in_place;
   int writes = 0;
 
   std::size_t open_count() const { return handles_.size(); }

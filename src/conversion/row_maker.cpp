@@ -1,0 +1,115 @@
+#include "conversion/row_maker.h"
+
+#include <cstring>
+
+#include "conversion/name_column.h"
+
+namespace de103::conversion {
+
+RowMaker::RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column)
+    : reader_(reader), layout_(layout), name_column_(name_column) {
+  // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
+  // empty fields; the values come on top. The counter value each column's tab_to aims at, too.
+  row_bound_ = NAME_CELL_EXTRA;
+  row_stops_.resize(layout.column_count);
+  for (int column = 0, stop = FIRST_TAB_STOP; column < layout.column_count; ++column) {
+    row_stops_[column] = textio::ColumnWriter::tab_stop(stop);
+    row_bound_ += 2 + row_stops_[column] + EMPTY_FIELD_MARK.size();
+    stop += layout.widths[column];
+  }
+  fields_.resize(layout.column_count);
+}
+
+bool RowMaker::read_record(std::uint64_t limit) {
+  const int column_count = layout_.column_count;
+  // A record whose fields the reader gave at once is used where they stand.
+  if (taken_ - next_ >= static_cast<std::size_t>(column_count)) [[likely]] {
+    record_ = taken_fields_ + next_;
+    if (record_[0].empty()) {
+      ++next_;
+      return false;
+    }
+    next_ += column_count;
+    return true;
+  }
+  record_ = fields_.data();
+  for (int column = 0; column < column_count; ++column) {
+    if (next_ == taken_) {
+      if (column > 0) keep_fields(column);
+      taken_ = reader_.block_end() > limit ? 0 : reader_.read_fields(taken_fields_, FIELDS_PER_READ);
+      if (taken_ == 0) {
+        taken_fields_[0] = reader_.read_field();
+        taken_ = 1;
+      }
+      next_ = 0;
+    }
+    const std::string_view value = taken_fields_[next_++];
+    if (column == 0 && value.empty()) return false;
+    fields_[column] = value;
+  }
+  return true;
+}
+
+std::size_t RowMaker::row_bytes() const {
+  std::size_t values = 0;
+  for (int column = 0; column < layout_.column_count; ++column) values += record_[column].size();
+  return row_bound_ + values;
+}
+
+std::string_view RowMaker::cleaned_name() {
+  std::string_view name = record_[0];
+  if (needs_cleaning(name)) {
+    clean_name(name, cleaned_name_);
+    name = cleaned_name_;
+  }
+  return name;
+}
+
+void RowMaker::write_row(textio::ColumnWriter::Run& run) {
+  const std::uint8_t* const stops = row_stops_.data();
+  int column = 0;
+  if (name_column_) {
+    run.reach(stops[0]);
+    put_name_cell(run, cleaned_name());
+    column = 1;
+  }
+  // The texts of the fields, and the mark, have the writer's read-ahead behind them.
+  static_assert(textio::TEXT_READ_AHEAD >= textio::ColumnWriter::READ_AHEAD);
+  static constexpr char PADDED_MARK[textio::ColumnWriter::READ_AHEAD] = {'-', '-'};
+  static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
+  for (; column < layout_.column_count; ++column) {
+    run.reach(stops[column]);
+    const std::string_view value = record_[column];
+    run.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
+  }
+}
+
+void RowMaker::write_row_slowly(textio::ColumnWriter& writer) {
+  int stop = FIRST_TAB_STOP;
+  for (int column = 0; column < layout_.column_count; ++column) {
+    writer.tab_to(stop);
+    if (column == 0 && name_column_) {
+      write_name_cell(writer, cleaned_name());
+    } else {
+      const std::string_view value = record_[column];
+      writer.write_text(value.empty() ? EMPTY_FIELD_MARK : value);
+    }
+    stop += layout_.widths[column];
+  }
+}
+
+void RowMaker::keep_fields(int count) {
+  // Into the buffer not in use, since the fields may stand in the other one already.
+  std::vector<char>& kept = kept_[kept_in_ ^= 1];
+  std::size_t size = 0;
+  for (int i = 0; i < count; ++i) size += fields_[i].size();
+  if (kept.size() < size + textio::TEXT_READ_AHEAD) kept.resize(2 * size + textio::TEXT_READ_AHEAD);
+  char* out = kept.data();
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(out, fields_[i].data(), fields_[i].size());
+    fields_[i] = std::string_view(out, fields_[i].size());
+    out += fields_[i].size();
+  }
+}
+
+}  // namespace de103::conversion

@@ -1,0 +1,367 @@
+// The passes shared between threads must give exactly what the reader alone gives (the same
+// widths, the same report, byte for byte), and fail exactly where it fails, whatever stands where
+// the file is split.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_support.h"
+#include "conversion/layout_scan.h"
+#include "conversion/report_writer.h"
+#include "support/fault_file_system.h"
+
+namespace de103::conversion {
+namespace {
+
+using test_support::crlf_lines;
+using test_support::failure_of;
+
+constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
+
+struct Measured {
+  std::optional<int> failure;
+  Layout layout;
+  std::uint64_t bytes_read_plainly = 0;  // by the run's own reader
+  bool all_closed = false;
+};
+
+// Passes 1 and 2 over `content`, shared as far as `sharing` allows; `read_chunk` bounds each
+// read, so that the blocks end in other places.
+Measured measure(const std::string& content, const WorkSharing& sharing,
+                 std::size_t read_chunk = SIZE_MAX) {
+  testing::FaultFileSystem fs;
+  fs.transfers_on_threads = true;
+  fs.read_chunk = read_chunk;
+  fs.files[INPUT_PATH] = content;
+  textio::ChannelTable channels;
+  textio::SequentialReader reader(fs, channels);
+  Measured measured;
+  measured.failure = failure_of([&] {
+    measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
+    const std::uint64_t before = fs.bytes_read;
+    scan_column_widths(reader, "ZK.CSV", measured.layout, sharing);
+    measured.bytes_read_plainly = fs.bytes_read - before;
+  });
+  reader.close();
+  measured.all_closed = fs.all_closed();
+  return measured;
+}
+
+void expect_same_as_alone(const std::string& content, const std::string& description,
+                          std::size_t read_chunk = SIZE_MAX) {
+  const Measured alone = measure(content, {}, read_chunk);
+  for (const unsigned threads : {2u, 3u, 4u}) {
+    const Measured shared = measure(content, {threads, 1}, read_chunk);
+    EXPECT_EQ(shared.failure, alone.failure) << description << ", " << threads << " threads";
+    EXPECT_EQ(shared.layout.widths, alone.layout.widths)
+        << description << ", " << threads << " threads";
+    EXPECT_EQ(shared.layout.title, alone.layout.title) << description;
+    EXPECT_TRUE(shared.all_closed) << description;
+  }
+}
+
+// Bytes drawn mostly from those the field rules treat apart, in records of a few columns.
+class Lcg {
+ public:
+  explicit Lcg(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t below(std::uint64_t n) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return (state_ >> 33) % n;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::string random_file(Lcg& random, std::size_t lines) {
+  static const std::string PIECES[] = {
+      "Alpha", "7.25", " ",    ",",  ",",      ",",           "\"",  "\"a,b\"", "\r\n",
+      "\r\n",  "\r",   "\n",   "\t", {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,",   "Fund Inc"};
+  std::string text = "Title, of the list\r\nName,Ticker,Price\r\n";
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::size_t pieces = random.below(12);
+    for (std::size_t i = 0; i < pieces; ++i) {
+      text += PIECES[random.below(std::size(PIECES))];
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// A fund list of `records` rows, every one ending in CR LF.
+std::string fund_list(std::size_t records) {
+  std::string text = crlf_lines({"Fund prices", "Name,Ticker,Price,Yield"});
+  for (std::size_t i = 0; i < records; ++i) {
+    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) +
+            "," + std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
+  }
+  return text;
+}
+
+// The tricky files, each large enough to be split many times over.
+struct TrickyFile {
+  const char* description;
+  std::string content;
+};
+
+std::vector<TrickyFile> tricky_files() {
+  const std::string list = fund_list(3000);
+  const auto rows = [](int count, auto row) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += row(i);
+    return text;
+  };
+  return {
+      // Records that are not lines: the guessed starts do not hold, and the reader reads alone.
+      {"quoted fields holding line ends",
+       crlf_lines({"T", "A,B"}) +
+           rows(3000, [](int i) { return "\"x\r\ny" + std::to_string(i) + "\",2\r\n"; })},
+      {"lines of two records",
+       crlf_lines({"T", "A,B"}) +
+           rows(3000, [](int i) { return "1,2,3,4" + std::string(i % 9, 'x') + "\r\n"; })},
+      {"lines ending in a comma",
+       crlf_lines({"T", "A,B,"}) +
+           rows(3000, [](int i) { return "1," + std::string(i % 13, 'y') + ",\r\n"; })},
+      {"bare line feeds", "T\r\nA,B\r\n" + std::string(3000, 'a') + "\n1,2\n3,4\r\n"},
+      {"empty lines", crlf_lines({"T", "A,B"}) +
+                          rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
+      {"a Name column with names to clean and wrap",
+       crlf_lines({"T", "Name,Price"}) + rows(3000, [](int i) {
+         return "Fund\xAE " + std::string(i % 71, 'n') + "  Trust,1." + std::to_string(i) + "\r\n";
+       })},
+      {"an end-of-text byte in the middle", list.substr(0, list.size() / 2) + "\x1A" +
+                                               "a very long field that is never read,1,2,3\r\n" +
+                                               list.substr(list.size() / 2)},
+      {"an end-of-text byte at a line start",
+       list.substr(0, list.find("\r\n", list.size() / 3) + 2) + "\x1AZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
+      {"a record cut short at the end", list + "Lonely"},
+      {"blanks behind the last line end", list + "   "},
+      {"an empty line at the end", list + "\r\n"},
+      {"a field too long in the middle", list.substr(0, list.size() / 2) +
+                                              std::string(40000, 'L') + "\r\n" +
+                                              list.substr(list.size() / 2)},
+      {"no line end at all after the header", "T\r\nA,B\r\n" + std::string(200000, 'x') + ",1"},
+      {"a file that ends without a line end", list + "Last,L,1,2"},
+      {"nothing after the header", "T\r\nA,B\r\n"},
+  };
+}
+
+TEST(SharedWidthScan, SharesAPlainFileAndMeasuresItAsTheReaderAlone) {
+  const std::string content = fund_list(20000);
+  const Measured alone = measure(content, {});
+  const Measured shared = measure(content, {4, 1});
+
+  EXPECT_EQ(shared.failure, std::nullopt);
+  EXPECT_EQ(shared.layout.widths, alone.layout.widths);
+  // The run's own reader read the title's block only: the rest was read in place.
+  EXPECT_LT(shared.bytes_read_plainly, content.size() / 2);
+  EXPECT_EQ(alone.bytes_read_plainly, content.size());
+}
+
+TEST(SharedWidthScan, StaysWithTheReaderAloneForSmallFilesOrOneThread) {
+  const std::string content = fund_list(2000);
+  EXPECT_EQ(measure(content, {4, content.size()}).bytes_read_plainly, content.size());
+  EXPECT_EQ(measure(content, {1, 1}).bytes_read_plainly, content.size());
+}
+
+TEST(SharedWidthScan, MeasuresWhatTheReaderAloneMeasuresWhereverTheFileIsSplit) {
+  for (const TrickyFile& file : tricky_files()) expect_same_as_alone(file.content, file.description);
+}
+
+TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
+  Lcg random(11);
+  for (int round = 0; round < 40; ++round) {
+    const std::string content = random_file(random, 50 + random.below(400));
+    const std::size_t chunk = round % 3 == 0 ? 1 + random.below(700) : SIZE_MAX;
+    expect_same_as_alone(content, "random file " + std::to_string(round), chunk);
+  }
+}
+
+TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
+  const std::string content = fund_list(5000);
+  for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
+    std::optional<int> failures[2];
+    for (int shared = 0; shared < 2; ++shared) {
+      testing::FaultFileSystem fs;
+      fs.transfers_on_threads = true;
+      fs.files[INPUT_PATH] = content;
+      fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 2, from,
+                                                          platform::Refusal::unknown_media};
+      textio::ChannelTable channels;
+      textio::SequentialReader reader(fs, channels);
+      failures[shared] = failure_of([&] {
+        Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
+        scan_column_widths(reader, "ZK.CSV", layout, shared ? WorkSharing{4, 1} : WorkSharing{});
+      });
+      reader.close();
+      EXPECT_TRUE(fs.all_closed());
+    }
+    EXPECT_EQ(failures[1], textio::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(failures[1], failures[0]) << "from " << from;
+  }
+}
+
+// --- Pass 3
+
+const FileNames ZK_NAMES{.typed_name = "ZK.CSV",
+                         .stem_length = 2,
+                         .aliased = false,
+                         .input_name = "ZK.CSV",
+                         .output_name = "ZK.TXT"};
+
+struct Written {
+  std::optional<int> failure;
+  std::string report;
+  std::uint64_t bytes_read_plainly = 0;  // by the run's own reader in pass 3
+  std::uint64_t bytes_read_here = 0;     // by the run's own thread in pass 3, in place or not
+  std::vector<std::string> writes;       // the writes of the report, in order
+  bool all_closed = false;
+};
+
+// The three passes over `content`, the last shared as far as `sharing` allows.
+Written convert(const std::string& content, const WorkSharing& sharing,
+                std::size_t read_chunk = SIZE_MAX) {
+  testing::FaultFileSystem fs;
+  fs.transfers_on_threads = true;
+  fs.read_chunk = read_chunk;
+  fs.files[INPUT_PATH] = content;
+  textio::ChannelTable channels;
+  textio::SequentialReader reader(fs, channels);
+  textio::ColumnWriter writer(fs, channels);
+  Written written;
+  written.failure = failure_of([&] {
+    Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
+    scan_column_widths(reader, "ZK.CSV", layout);
+    const std::uint64_t before = fs.bytes_read;
+    const std::uint64_t before_here = fs.bytes_read_in_place[std::this_thread::get_id()];
+    ReportWriter(reader, writer).write_report(ZK_NAMES, layout, sharing);
+    written.bytes_read_plainly = fs.bytes_read - before;
+    written.bytes_read_here = written.bytes_read_plainly +
+                              fs.bytes_read_in_place[std::this_thread::get_id()] - before_here;
+  });
+  // As the run does after a failure.
+  reader.close();
+  writer.close();
+  written.all_closed = fs.all_closed();
+  if (const auto report = fs.files.find("C:\\ZK.TXT"); report != fs.files.end()) {
+    written.report = report->second;
+  }
+  for (const std::string& entry : fs.log) {
+    if (entry.rfind("write ", 0) == 0) written.writes.push_back(entry);
+  }
+  return written;
+}
+
+void expect_report_as_alone(const std::string& content, const std::string& description,
+                            std::size_t read_chunk = SIZE_MAX) {
+  const Written alone = convert(content, {}, read_chunk);
+  for (const WorkSharing sharing : {WorkSharing{2, 1, 13}, WorkSharing{3, 1, 97},
+                                    WorkSharing{4, 1, 1000}, WorkSharing{4, 1, 8192}}) {
+    const std::string with = description + ", " + std::to_string(sharing.threads) +
+                             " threads, parts of " + std::to_string(sharing.part_bytes);
+    const Written shared = convert(content, sharing, read_chunk);
+    EXPECT_EQ(shared.failure, alone.failure) << with;
+    EXPECT_TRUE(shared.report == alone.report) << with;
+    EXPECT_EQ(shared.writes, alone.writes) << with;
+    EXPECT_TRUE(shared.all_closed) << with;
+  }
+}
+
+TEST(SharedRows, WriteAPlainFileOnThreadsAsTheReaderAlone) {
+  // Blocks of 19 rows end everywhere in the parts, and the rows hold empty values.
+  const std::string content = fund_list(20000);
+  const Written alone = convert(content, {});
+  const Written shared = convert(content, {4, 1, 4096});
+
+  EXPECT_EQ(shared.failure, std::nullopt);
+  EXPECT_TRUE(shared.report == alone.report);
+  EXPECT_EQ(shared.writes, alone.writes);
+  // The run's own thread read the header's block only: the rest was read by the others.
+  EXPECT_LT(shared.bytes_read_here, content.size() / 10);
+}
+
+TEST(SharedRows, WriteTheWorkedExamplesAsTheReaderAlone) {
+  expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
+  std::string blocks = crlf_lines({"T", "Code,Value"});
+  for (int i = 1; i <= 21; ++i) blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  expect_report_as_alone(blocks, "21 records");
+}
+
+TEST(SharedRows, WriteWhatTheReaderAloneWritesWhereverTheFileIsSplit) {
+  for (const TrickyFile& file : tricky_files()) {
+    expect_report_as_alone(file.content, file.description);
+  }
+}
+
+TEST(SharedRows, WriteRandomFilesAsTheReaderAlone) {
+  Lcg random(23);
+  for (int round = 0; round < 30; ++round) {
+    const std::string content = random_file(random, 50 + random.below(400));
+    const std::size_t chunk = round % 3 == 0 ? 1 + random.below(700) : SIZE_MAX;
+    expect_report_as_alone(content, "random file " + std::to_string(round), chunk);
+  }
+}
+
+TEST(SharedRows, ARefusedReadFailsAsForTheReaderAlone) {
+  const std::string content = fund_list(5000);
+  for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
+    Written written[2];
+    for (int shared = 0; shared < 2; ++shared) {
+      testing::FaultFileSystem fs;
+      fs.transfers_on_threads = true;
+      fs.files[INPUT_PATH] = content;
+      fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 3, from,
+                                                          platform::Refusal::unknown_media};
+      textio::ChannelTable channels;
+      textio::SequentialReader reader(fs, channels);
+      textio::ColumnWriter writer(fs, channels);
+      written[shared].failure = failure_of([&] {
+        Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
+        scan_column_widths(reader, "ZK.CSV", layout);
+        ReportWriter(reader, writer)
+            .write_report(ZK_NAMES, layout, shared ? WorkSharing{4, 1, 3000} : WorkSharing{});
+      });
+      reader.close();
+      writer.close();
+      EXPECT_TRUE(fs.all_closed());
+      written[shared].report = fs.files["C:\\ZK.TXT"];
+    }
+    EXPECT_EQ(written[1].failure, textio::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(written[1].failure, written[0].failure) << "from " << from;
+    EXPECT_TRUE(written[1].report == written[0].report) << "from " << from;
+  }
+}
+
+TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
+  const std::string content = fund_list(5000);
+  const std::uint64_t room = 100000;
+  Written written[2];
+  for (int shared = 0; shared < 2; ++shared) {
+    testing::FaultFileSystem fs;
+    fs.transfers_on_threads = true;
+    fs.files[INPUT_PATH] = content;
+    fs.disk_room = room;
+    textio::ChannelTable channels;
+    textio::SequentialReader reader(fs, channels);
+    textio::ColumnWriter writer(fs, channels);
+    written[shared].failure = failure_of([&] {
+      Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
+      scan_column_widths(reader, "ZK.CSV", layout);
+      ReportWriter(reader, writer)
+          .write_report(ZK_NAMES, layout, shared ? WorkSharing{4, 1, 3000} : WorkSharing{});
+    });
+    reader.close();
+    writer.close();
+    written[shared].report = fs.files["C:\\ZK.TXT"];
+  }
+  EXPECT_EQ(written[1].failure, textio::DISK_FULL);
+  EXPECT_EQ(written[1].failure, written[0].failure);
+  EXPECT_EQ(written[1].report.size(), room);
+  EXPECT_TRUE(written[1].report == written[0].report);
+}
+
+}  // namespace
+}  // namespace de103::conversion
