@@ -30,7 +30,7 @@ class SharedRows::Worker {
 
 SharedRows::SharedRows(textio::SequentialReader& owner, const Layout& layout, bool name_column,
                        const WorkSharing& sharing)
-    : owner_(owner), layout_(layout), name_column_(name_column) {
+    : owner_(owner) {
   const std::optional<std::uint64_t> size = owner.shared_size();
   first_start_ = expected_start_ = owner.offset();
   if (!size || sharing.threads < 2 || *size <= first_start_) return;

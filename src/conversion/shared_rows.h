@@ -77,8 +77,6 @@ class SharedRows {
   void grow(Part& part, std::size_t need);
 
   textio::SequentialReader& owner_;
-  const Layout& layout_;
-  const bool name_column_;
   std::uint64_t first_start_ = 0;
   std::uint64_t part_bytes_ = 0;
   std::uint64_t parts_ = 0;  // in all, as the file's size at the start tells
