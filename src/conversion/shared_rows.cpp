@@ -15,6 +15,8 @@ namespace {
 // How far behind its share a part may read before it is given up: a part that finds no record
 // end at a line start within this reach does not count, and its memory stays bounded.
 constexpr std::uint64_t LINE_END_REACH = std::uint64_t{64} << 10;
+// The smallest block the parts are read in.
+constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 
 }  // namespace
 
@@ -37,6 +39,10 @@ SharedRows::SharedRows(textio::SequentialReader& owner, const Layout& layout, bo
   const std::uint64_t rest = *size - first_start_;
   if (rest / 2 < sharing.min_share) return;
   part_bytes_ = std::max<std::uint64_t>(sharing.part_bytes, 1);
+  // A block as large as a part: the part's fields are then taken a block at a time, but for
+  // those of its last record, which the next block holds.
+  block_bytes_ = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, textio::FILE_BLOCK_SIZE));
   parts_ = (rest + part_bytes_ - 1) / part_bytes_;
   const std::size_t workers =
       static_cast<std::size_t>(std::min<std::uint64_t>(sharing.threads - 1, parts_));
@@ -44,7 +50,7 @@ SharedRows::SharedRows(textio::SequentialReader& owner, const Layout& layout, bo
     for (std::size_t i = 0; i < workers; ++i) {
       workers_.push_back(std::make_unique<Worker>(owner, layout, name_column));
       // Opened here, so that the blocks come from the run's own memory and go back to it.
-      workers_.back()->reader.open_shared(owner, first_start_);
+      workers_.back()->reader.open_shared(owner, first_start_, block_bytes_);
     }
     for (std::size_t i = 0; i <= workers; ++i) slots_.push_back(std::make_unique<Part>());
   } catch (...) {
@@ -129,9 +135,9 @@ void SharedRows::lay_out(Worker& worker, Part& part) {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
     const std::uint64_t limit = share + part_bytes_;
     if (part.index == 0) {
-      reader.open_shared(owner_, share);
+      reader.open_shared(owner_, share, block_bytes_);
     } else {
-      reader.open_shared(owner_, share - 1);
+      reader.open_shared(owner_, share - 1, block_bytes_);
       if (!reader.skip_line_feed(LINE_END_REACH)) return;
     }
     part.start = reader.offset();

@@ -79,6 +79,7 @@ class SharedRows {
   textio::SequentialReader& owner_;
   std::uint64_t first_start_ = 0;
   std::uint64_t part_bytes_ = 0;
+  std::size_t block_bytes_ = 0;  // of the parts' readers
   std::uint64_t parts_ = 0;  // in all, as the file's size at the start tells
   std::vector<std::unique_ptr<Part>> slots_;
   std::vector<std::unique_ptr<Worker>> workers_;

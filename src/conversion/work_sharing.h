@@ -11,7 +11,7 @@ struct WorkSharing {
   static constexpr unsigned MAX_THREADS = 4;
   static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
 
-  static constexpr std::uint64_t PART_BYTES = std::uint64_t{64} << 10;
+  static constexpr std::uint64_t PART_BYTES = std::uint64_t{32} << 10;
 
   unsigned threads = 1;                 // the run's own included
   std::uint64_t min_share = MIN_SHARE;  // bytes each thread is given at least

@@ -67,14 +67,15 @@ SequentialReader::~SequentialReader() {
   }
 }
 
-void SequentialReader::prepare(bool fresh_blocks, const CallSite& where) {
+void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size,
+                               const CallSite& where) {
   if (!gathered_) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!gathered_) fail_run(OUT_OF_MEMORY, where);
   }
-  if (fresh_blocks || !blocks_) {
-    blocks_.emplace(file_system_, FILE_BLOCK_SIZE, FIELD_SCAN_PADDING,
-                    static_cast<char>(END_OF_TEXT));
+  if (fresh_blocks || !blocks_ || block_size != block_size_) {
+    blocks_.emplace(file_system_, block_size, FIELD_SCAN_PADDING, static_cast<char>(END_OF_TEXT));
+    block_size_ = block_size;
   }
   if (!blocks_->ready()) {
     blocks_.reset();
@@ -94,7 +95,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
-  prepare(true, where);
+  prepare(true, FILE_BLOCK_SIZE, where);
   const platform::OpenResult opened = file_system_.open_read(path);
   if (opened.refusal != Refusal::none) {
     blocks_.reset();
@@ -112,7 +113,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
 
 void SequentialReader::resume_at(std::uint64_t offset, const CallSite& where) {
   require_open(where);
-  prepare(false, where);
+  prepare(false, block_size_, where);
   blocks_->attach_at(handle_, offset);
   block_offset_ = next_block_offset_ = offset;
 }
@@ -134,8 +135,8 @@ std::optional<std::uint64_t> SequentialReader::shared_size() const {
 }
 
 void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t offset,
-                                   const CallSite& where) {
-  prepare(false, where);
+                                   std::size_t block_size, const CallSite& where) {
+  prepare(false, block_size, where);
   blocks_->attach_at(owner.handle_, offset);
   open_ = true;
   shared_ = true;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "textio/block_size.h"
 #include "textio/call_site.h"
 #include "textio/channel_table.h"
 #include "textio/block_fields.h"
@@ -37,12 +38,13 @@ class SequentialReader final : public OpenChannel {
   // Reads the file that `owner` has open from `offset` (a byte of the file) on, on the
   // caller's thread and outside the table of open files, with the same rules as from the
   // start; the owner's own reading is left alone, and the owner must stay open until this
-  // reader is closed. Only where the file system can read in place (shares_reading). The run
-  // is not checked.
+  // reader is closed. Only where the file system can read in place (shared_size tells). The
+  // run is not checked. The blocks read are of `block_size` bytes.
   void open_shared(const SequentialReader& owner, std::uint64_t offset,
+                   std::size_t block_size = FILE_BLOCK_SIZE,
                    const CallSite& where = CallSite::current());
   // Goes on reading at `offset`, a byte of the file, as though the bytes in front of it had
-  // just been read; from there on the blocks are read in place. Only where shares_reading.
+  // just been read; from there on the blocks are read in place. Only where shared_size tells.
   void resume_at(std::uint64_t offset, const CallSite& where = CallSite::current());
   // Whether the last byte delivered, in the block in use, was an LF.
   bool follows_line_feed() const { return position_ > 0 && block_[position_ - 1] == '\n'; }
@@ -118,7 +120,7 @@ class SequentialReader final : public OpenChannel {
   }
   void require_open(const CallSite& where) const;
   // Makes the block ring and the gathering room, and resets the reading state.
-  void prepare(bool fresh_blocks, const CallSite& where);
+  void prepare(bool fresh_blocks, std::size_t block_size, const CallSite& where);
   // read_field for a field that the byte rules must gather, the run already checked.
   std::string_view read_gathered_field(const CallSite& where);
   std::string_view finish(Gathered result, std::string_view text, const CallSite& where);
@@ -133,6 +135,7 @@ class SequentialReader final : public OpenChannel {
   char* block_ = nullptr;             // FIELD_SCAN_PADDING bytes longer, see next_block_byte
   std::unique_ptr<char[]> gathered_;  // TEXT_READ_AHEAD bytes longer
   std::size_t valid_ = 0;
+  std::size_t block_size_ = 0;
   std::uint64_t block_offset_ = 0;       // of block_'s first byte in the file
   std::uint64_t next_block_offset_ = 0;  // of the next block's
   FieldStops stops_;
