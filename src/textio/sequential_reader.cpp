@@ -88,6 +88,7 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size,
   stops_ = FieldStops{};
   data_remains_ = true;
   end_of_text_in_block_ = false;
+  last_of_previous_block_ = 0;
 }
 
 void SequentialReader::open(std::string_view name, const CallSite& where) {
@@ -150,6 +151,7 @@ int SequentialReader::next_block_byte() {
     data_remains_ = false;
     return END_OF_DATA;
   }
+  last_of_previous_block_ = valid_ > 0 ? block_[valid_ - 1] : 0;
   const ReadAhead::Block next = blocks_->next();
   block_ = next.data;
   const platform::TransferResult got = next.got;

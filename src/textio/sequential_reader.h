@@ -46,8 +46,10 @@ class SequentialReader final : public OpenChannel {
   // Goes on reading at `offset`, a byte of the file, as though the bytes in front of it had
   // just been read; from there on the blocks are read in place. Only where shared_size tells.
   void resume_at(std::uint64_t offset, const CallSite& where = CallSite::current());
-  // Whether the last byte delivered, in the block in use, was an LF.
-  bool follows_line_feed() const { return position_ > 0 && block_[position_ - 1] == '\n'; }
+  // Whether the last byte delivered was an LF.
+  bool follows_line_feed() const {
+    return position_ > 0 ? block_[position_ - 1] == '\n' : last_of_previous_block_ == '\n';
+  }
   // Skips the bytes up to and with the next LF, if one comes within `reach` bytes; false when
   // none does, or the data ends first.
   bool skip_line_feed(std::uint64_t reach, const CallSite& where = CallSite::current());
@@ -142,6 +144,7 @@ class SequentialReader final : public OpenChannel {
   std::size_t position_ = 0;
   bool data_remains_ = false;
   bool end_of_text_in_block_ = false;
+  char last_of_previous_block_ = 0;  // the last byte of the block in front of the one in use
   const CallSite* where_ = nullptr;  // the operation in progress, for read failures
 };
 

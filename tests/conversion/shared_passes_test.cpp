@@ -283,6 +283,23 @@ TEST(SharedRows, WriteAPlainFileOnThreadsAsTheReaderAlone) {
   EXPECT_LT(shared.bytes_read_here, content.size() / 10);
 }
 
+TEST(SharedRows, HoldWhereAPartEndsRightAtABlockEnd) {
+  // Lines of 64 bytes from a header of 64: every part's share begins a line, and the first
+  // part's last record ends with the last byte of its first block.
+  std::string content = "Title line" + std::string(52, '.') + "\r\n";
+  content += "Name,Ticker,Price" + std::string(45, ' ') + "\r\n";
+  for (int i = 0; i < 8000; ++i) {
+    const std::string row = "Fund " + std::to_string(i) + ",T,1.5";
+    content += row + std::string(62 - row.size(), ' ') + "\r\n";
+  }
+  const Written alone = convert(content, {});
+  const Written shared = convert(content, {4, 1, 4096});
+
+  EXPECT_TRUE(shared.report == alone.report);
+  // The run's own thread read its first block only.
+  EXPECT_LE(shared.bytes_read_here, textio::FILE_BLOCK_SIZE);
+}
+
 TEST(SharedRows, WriteTheWorkedExamplesAsTheReaderAlone) {
   expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
   std::string blocks = crlf_lines({"T", "Code,Value"});
