@@ -1,6 +1,7 @@
 #include "conversion/report_writer.h"
 
 #include <cstring>
+#include <limits>
 
 #include "conversion/name_column.h"
 #include "textio/column_writer.h"
@@ -30,31 +31,21 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   write_header_row(layout, rows);
   row_counter_ = 1;
 
-  std::optional<std::uint64_t> resume;
   if (SharedRows shared(reader_, layout, name_column, sharing); shared.started()) {
     lay_out_repeat(layout, rows);
-    std::uint64_t from = 0;
-    if (write_shared_rows(shared, from)) {
-      shared.stop();
-      reader_.close();
-      writer_.close();
-      return;
-    }
-    shared.stop();
-    resume = from;
+    write_shared_rows(layout, rows, shared);
+  } else {
+    write_records(layout, rows, std::numeric_limits<std::uint64_t>::max());
   }
-  if (resume && *resume != reader_.offset()) {
-    reader_.resume_at(*resume);
-    rows.forget_taken();
-  }
-  write_records(layout, rows);
   reader_.close();
   writer_.close();
 }
 
-void ReportWriter::write_records(const Layout& layout, RowMaker& rows) {
-  do {
-    if (!rows.read_record()) {
+bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint64_t limit) {
+  // A part that begins behind its end holds no record (a record before it reached that far).
+  if (reader_.offset() >= limit) return false;
+  for (;;) {
+    if (!rows.read_record(limit)) {
       writer_.tab_to(FIRST_TAB_STOP);
     } else if (textio::ColumnWriter::Run run; writer_.begin_run(rows.row_bytes(), run)) {
       rows.write_row(run);
@@ -68,7 +59,11 @@ void ReportWriter::write_records(const Layout& layout, RowMaker& rows) {
       write_header_row(layout, rows);
       row_counter_ = 1;
     }
-  } while (!rows.at_end());
+    if (rows.at_end()) return true;
+    if (rows.reader_behind_record() && reader_.offset() >= limit && reader_.follows_line_feed()) {
+      return false;
+    }
+  }
 }
 
 void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows) {
@@ -102,15 +97,21 @@ void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
   repeat_column_ = run.column();
 }
 
-bool ReportWriter::write_shared_rows(SharedRows& shared, std::uint64_t& resume) {
+void ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, SharedRows& shared) {
   for (;;) {
-    const SharedRows::Part* part = shared.next();
-    if (!part) {
-      resume = shared.resume_offset();
-      return false;
+    if (const SharedRows::Part* part = shared.next()) {
+      write_part(*part);
+      if (part->data_ended) return;
+      continue;
     }
-    write_part(*part);
-    if (part->data_ended) return true;
+    // The part does not hold: it is read here, and the parts behind it may hold again.
+    if (const std::uint64_t from = shared.resume_offset();
+        from != reader_.offset() || !rows.reader_behind_record()) {
+      reader_.resume_at(from);
+      rows.forget_taken();
+    }
+    if (write_records(layout, rows, shared.alone_limit())) return;
+    shared.went_on_alone(reader_.offset());
   }
 }
 

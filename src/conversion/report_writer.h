@@ -30,12 +30,13 @@ class ReportWriter {
 
  private:
   void write_header_row(const Layout& layout, const RowMaker& rows);
-  // The rows of the records from the reader's offset to the end of the data, read and written
-  // here.
-  void write_records(const Layout& layout, RowMaker& rows);
-  // Writes the rows of the parts laid out on other threads, as long as they hold; false when
-  // the rest must be read here, from `resume`.
-  bool write_shared_rows(SharedRows& shared, std::uint64_t& resume);
+  // The rows of the records from the reader's offset, a record's start, read and written here:
+  // to the end of the data (true), or to the first record end at a line start at or behind
+  // `limit` (false).
+  bool write_records(const Layout& layout, RowMaker& rows, std::uint64_t limit);
+  // Writes the rows of the parts laid out on other threads, in order, and reads here each part
+  // that does not hold.
+  void write_shared_rows(const Layout& layout, RowMaker& rows, SharedRows& shared);
   void write_part(const SharedRows::Part& part);
   // Lays out repeat_.
   void lay_out_repeat(const Layout& layout, const RowMaker& rows);

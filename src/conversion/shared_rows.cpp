@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "conversion/row_maker.h"
@@ -122,6 +123,20 @@ const SharedRows::Part* SharedRows::next() {
   expected_start_ = part.stop;
   holding_ = true;
   return &part;
+}
+
+std::uint64_t SharedRows::alone_limit() const {
+  if (given_back_count_ + 1 >= parts_) return std::numeric_limits<std::uint64_t>::max();
+  return first_start_ + (given_back_count_ + 1) * part_bytes_;
+}
+
+void SharedRows::went_on_alone(std::uint64_t stop) {
+  {
+    const std::lock_guard lock(mutex_);
+    ++given_back_count_;
+    expected_start_ = stop;
+  }
+  given_back_.notify_all();
 }
 
 void SharedRows::lay_out(Worker& worker, Part& part) {

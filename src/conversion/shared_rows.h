@@ -62,9 +62,14 @@ class SharedRows {
 
   bool started() const { return !threads_.empty(); }
   // The next part in order, once it is laid out, the one before it given back; nullptr when
-  // it does not count (see above): the reader alone must go on from resume_offset().
+  // it does not count (see above), or when the file has grown behind the last part: the reader
+  // alone must then read that part (to the first record end at a line start at or behind
+  // alone_limit()) from resume_offset(), and tell where it stopped with went_on_alone().
   const Part* next();
   std::uint64_t resume_offset() const { return expected_start_; }
+  // The end of the part that the reader reads alone: the largest offset for the rest of the file.
+  std::uint64_t alone_limit() const;
+  void went_on_alone(std::uint64_t stop);
   // Stops the threads; nothing of the owner's file is read from then on.
   void stop();
 

@@ -300,6 +300,20 @@ TEST(SharedRows, HoldWhereAPartEndsRightAtABlockEnd) {
   EXPECT_LE(shared.bytes_read_here, textio::FILE_BLOCK_SIZE);
 }
 
+TEST(SharedRows, ShareAgainBehindAPartThatDoesNotHold) {
+  // Quoted values holding line ends in the middle of a long list: the parts around them are
+  // read by the run's own thread, the others still on the other threads.
+  std::string content = fund_list(40000);
+  const std::size_t middle = content.find("\r\n", content.size() / 2) + 2;
+  content.insert(middle, "\"Odd\r\nName\",X,1,2\r\n\"Another\r\nOne\",Y,3,4\r\n");
+  const Written alone = convert(content, {});
+  const Written shared = convert(content, {4, 1, 4096});
+
+  EXPECT_TRUE(shared.report == alone.report);
+  EXPECT_LT(shared.bytes_read_here, 4 * textio::FILE_BLOCK_SIZE);
+  EXPECT_GT(content.size(), 12 * textio::FILE_BLOCK_SIZE);
+}
+
 TEST(SharedRows, WriteTheWorkedExamplesAsTheReaderAlone) {
   expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
   std::string blocks = crlf_lines({"T", "Code,Value"});
