@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "conversion/segmented_read.h"
+#include "conversion/shared_parts.h"
 #include "textio/field_rules.h"
 #include "textio/run_error.h"
 
@@ -55,24 +55,24 @@ Layout make_layout(int column_count, const textio::CallSite& where) {
 
 namespace {
 
-enum class Measured { data_ended, limit_reached, abandoned };
-
-// Measures records from the reader's offset, a record's start, until the data ends or, behind
-// a record, the reader stands at or past `limit`. With `abandon_on`, gives up as soon as the
-// run has a request waiting: the run's own thread then reads on alone and acts on it.
-Measured measure_records(textio::SequentialReader& reader, int column_count, int* widths,
-                         std::uint64_t limit, const textio::RunChecks* abandon_on) {
+// Measures records from the reader's offset, a record's start, until the data ends or the
+// reader stands right behind a record at a line start at or behind `limit`. With `may_give_up`,
+// gives up when no such record end comes within SharedParts::LINE_END_REACH behind the limit.
+SharedParts::Reached measure_records(textio::SequentialReader& reader, int column_count,
+                                     int* widths, std::uint64_t limit, bool may_give_up) {
   // The fields come a block's worth at a time; the record rules are applied to them one by one,
   // just as they are read.
   std::string_view fields[FIELDS_PER_READ];
   int column = 0;
   for (;;) {
-    if (abandon_on && abandon_on->pending()) return Measured::abandoned;
-    // In the block that holds the limit the fields are taken one at a time, so that the
-    // reading stops at the first record end there.
+    // In a block that reaches past the limit the fields are taken one at a time, so that the
+    // reading can stop at a record end there.
     std::size_t count = reader.block_end() <= limit ? reader.read_fields(fields, FIELDS_PER_READ)
                                                     : 0;
     if (count == 0) {
+      if (may_give_up && reader.offset() > limit + SharedParts::LINE_END_REACH) {
+        return SharedParts::Reached::given_up;
+      }
       fields[0] = reader.read_field();
       count = 1;
     }
@@ -86,42 +86,60 @@ Measured measure_records(textio::SequentialReader& reader, int column_count, int
       column = 0;
       // Behind a field that is not the last of the call, the input goes on.
       if (i + 1 == count) {
-        if (reader.at_end()) return Measured::data_ended;
-        if (reader.offset() >= limit) return Measured::limit_reached;
+        if (reader.at_end()) return SharedParts::Reached::data_end;
+        if (reader.offset() >= limit && reader.follows_line_feed()) {
+          return SharedParts::Reached::limit;
+        }
       }
     }
   }
 }
 
-// Measures the records on several threads at once, when the file allows it; false when the
-// reader must measure them alone, from where it stands.
+// Measures the records part by part on other threads, when the file allows it, and the parts
+// whose guessed start does not hold here; false when the reader must measure them all alone.
 bool measure_shared(textio::SequentialReader& reader, Layout& layout,
                     const WorkSharing& sharing) {
-  SegmentedRead segments(reader, sharing);
-  if (!segments.shared()) return false;
+  SharedParts parts(reader, sharing);
+  if (!parts.planned()) return false;
   const int column_count = layout.column_count;
   std::vector<std::vector<int>> widths;
   try {
-    widths.assign(segments.size(), std::vector<int>(column_count, 0));
+    widths.assign(parts.slots(), std::vector<int>(column_count, 0));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const textio::RunChecks* checks = reader.checks();
-  segments.run([&](std::size_t index, SegmentedRead::Segment& segment) {
-    const Measured measured = measure_records(segment.reader, column_count,
-                                              widths[index].data(), segment.limit, checks);
-    segment.finished = measured != Measured::abandoned;
-    segment.data_ended = measured == Measured::data_ended;
-    segment.stop = segment.reader.offset();
+  // The threads use the widths: they are stopped before those go, on every way out.
+  const struct StopThreads {
+    SharedParts& parts;
+    ~StopThreads() { parts.stop(); }
+  } stop_threads{parts};
+  const bool started = parts.start([&](std::size_t, std::size_t slot,
+                                       textio::SequentialReader& part_reader,
+                                       std::uint64_t limit) {
+    std::fill(widths[slot].begin(), widths[slot].end(), 0);
+    return measure_records(part_reader, column_count, widths[slot].data(), limit, true);
   });
-  const std::size_t holding = segments.holding();
-  if (holding == 0) return false;
-  for (std::size_t k = 0; k < holding; ++k) {
-    for (int column = 0; column < column_count; ++column) {
-      layout.widths[column] = std::max(layout.widths[column], widths[k][column]);
+  if (!started) return false;
+  for (;;) {
+    if (const SharedParts::Part* part = parts.next()) {
+      const std::vector<int>& measured = widths[part->slot];
+      for (int column = 0; column < column_count && !part->empty; ++column) {
+        layout.widths[column] = std::max(layout.widths[column], measured[column]);
+      }
+      if (part->data_ended) return true;
+      // The run's requests are acted on between two parts.
+      if (textio::RunChecks* checks = reader.checks()) checks->check();
+      continue;
     }
+    if (const std::uint64_t from = parts.resume_offset(); from != reader.offset()) {
+      reader.resume_at(from);
+    }
+    if (measure_records(reader, column_count, layout.widths.data(), parts.alone_limit(), false) ==
+        SharedParts::Reached::data_end) {
+      return true;
+    }
+    parts.went_on_alone(reader.offset());
   }
-  return true;
 }
 
 }  // namespace
@@ -132,7 +150,7 @@ void scan_column_widths(textio::SequentialReader& reader, std::string_view input
   layout.title = reader.read_line();
   if (!measure_shared(reader, layout, sharing)) {
     measure_records(reader, layout.column_count, layout.widths.data(),
-                    std::numeric_limits<std::uint64_t>::max(), nullptr);
+                    std::numeric_limits<std::uint64_t>::max(), false);
   }
   reader.close();
 }

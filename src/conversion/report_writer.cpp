@@ -1,6 +1,7 @@
 #include "conversion/report_writer.h"
 
 #include <cstring>
+#include <memory>
 #include <limits>
 
 #include "conversion/name_column.h"
@@ -31,12 +32,32 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   write_header_row(layout, rows);
   row_counter_ = 1;
 
-  if (SharedRows shared(reader_, layout, name_column, sharing); shared.started()) {
-    lay_out_repeat(layout, rows);
-    write_shared_rows(layout, rows, shared);
-  } else {
-    write_records(layout, rows, std::numeric_limits<std::uint64_t>::max());
+  if (SharedParts parts(reader_, sharing); parts.planned()) {
+    // Each thread makes its rows from its own reader; each part's rows wait in their slot.
+    std::vector<std::unique_ptr<RowMaker>> makers;
+    for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
+      makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
+    }
+    std::vector<SharedRows> laid_out(parts.slots());
+    // The threads use both: they are stopped before either goes, on every way out.
+    const struct StopThreads {
+      SharedParts& parts;
+      ~StopThreads() { parts.stop(); }
+    } stop_threads{parts};
+    const bool started = parts.start([&](std::size_t worker, std::size_t slot,
+                                         textio::SequentialReader& reader, std::uint64_t limit) {
+      return laid_out[slot].lay_out(*makers[worker], reader, limit);
+    });
+    if (started) {
+      lay_out_repeat(layout, rows);
+      write_shared_rows(layout, rows, parts, laid_out);
+      parts.stop();
+      reader_.close();
+      writer_.close();
+      return;
+    }
   }
+  write_records(layout, rows, std::numeric_limits<std::uint64_t>::max());
   reader_.close();
   writer_.close();
 }
@@ -97,21 +118,22 @@ void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
   repeat_column_ = run.column();
 }
 
-void ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, SharedRows& shared) {
+void ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, SharedParts& parts,
+                                     const std::vector<SharedRows>& laid_out) {
   for (;;) {
-    if (const SharedRows::Part* part = shared.next()) {
-      write_part(*part);
+    if (const SharedParts::Part* part = parts.next()) {
+      if (!part->empty) write_part(laid_out[part->slot]);
       if (part->data_ended) return;
       continue;
     }
     // The part does not hold: it is read here, and the parts behind it may hold again.
-    if (const std::uint64_t from = shared.resume_offset();
+    if (const std::uint64_t from = parts.resume_offset();
         from != reader_.offset() || !rows.reader_behind_record()) {
       reader_.resume_at(from);
       rows.forget_taken();
     }
-    if (write_records(layout, rows, shared.alone_limit())) return;
-    shared.went_on_alone(reader_.offset());
+    if (write_records(layout, rows, parts.alone_limit())) return;
+    parts.went_on_alone(reader_.offset());
   }
 }
 
@@ -126,8 +148,7 @@ std::string_view lead_in(std::uint8_t column) {
 
 }  // namespace
 
-void ReportWriter::write_part(const SharedRows::Part& part) {
-  if (part.rows.empty()) return;
+void ReportWriter::write_part(const SharedRows& part) {
   const char* const bytes = part.bytes.get();
   std::size_t from = SharedRows::LEAD_IN_BYTES;
   writer_.write_laid_out(lead_in(writer_.column()), 1);

@@ -8,6 +8,7 @@
 #include "conversion/file_names.h"
 #include "conversion/layout_scan.h"
 #include "conversion/row_maker.h"
+#include "conversion/shared_parts.h"
 #include "conversion/shared_rows.h"
 #include "conversion/work_sharing.h"
 #include "textio/column_writer.h"
@@ -36,8 +37,9 @@ class ReportWriter {
   bool write_records(const Layout& layout, RowMaker& rows, std::uint64_t limit);
   // Writes the rows of the parts laid out on other threads, in order, and reads here each part
   // that does not hold.
-  void write_shared_rows(const Layout& layout, RowMaker& rows, SharedRows& shared);
-  void write_part(const SharedRows::Part& part);
+  void write_shared_rows(const Layout& layout, RowMaker& rows, SharedParts& parts,
+                         const std::vector<SharedRows>& laid_out);
+  void write_part(const SharedRows& part);
   // Lays out repeat_.
   void lay_out_repeat(const Layout& layout, const RowMaker& rows);
 

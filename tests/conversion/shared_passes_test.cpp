@@ -25,6 +25,7 @@ struct Measured {
   std::optional<int> failure;
   Layout layout;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader
+  std::uint64_t bytes_read_here = 0;     // by the run's own thread, in place or not
   bool all_closed = false;
 };
 
@@ -42,24 +43,35 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   measured.failure = failure_of([&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     const std::uint64_t before = fs.bytes_read;
+    const std::uint64_t before_here = fs.bytes_read_in_place[std::this_thread::get_id()];
     scan_column_widths(reader, "ZK.CSV", measured.layout, sharing);
     measured.bytes_read_plainly = fs.bytes_read - before;
+    measured.bytes_read_here = measured.bytes_read_plainly +
+                               fs.bytes_read_in_place[std::this_thread::get_id()] - before_here;
   });
   reader.close();
   measured.all_closed = fs.all_closed();
   return measured;
 }
 
+// Ways of sharing: threads, and parts from a few bytes to many blocks.
+const WorkSharing SHARINGS[] = {{2, 1, 13}, {3, 1, 97}, {4, 1, 1000}, {4, 1, 8192}};
+
+std::string sharing_text(const WorkSharing& sharing) {
+  return std::to_string(sharing.threads) + " threads, parts of " +
+         std::to_string(sharing.part_bytes);
+}
+
 void expect_same_as_alone(const std::string& content, const std::string& description,
                           std::size_t read_chunk = SIZE_MAX) {
   const Measured alone = measure(content, {}, read_chunk);
-  for (const unsigned threads : {2u, 3u, 4u}) {
-    const Measured shared = measure(content, {threads, 1}, read_chunk);
-    EXPECT_EQ(shared.failure, alone.failure) << description << ", " << threads << " threads";
-    EXPECT_EQ(shared.layout.widths, alone.layout.widths)
-        << description << ", " << threads << " threads";
-    EXPECT_EQ(shared.layout.title, alone.layout.title) << description;
-    EXPECT_TRUE(shared.all_closed) << description;
+  for (const WorkSharing& sharing : SHARINGS) {
+    const std::string with = description + ", " + sharing_text(sharing);
+    const Measured shared = measure(content, sharing, read_chunk);
+    EXPECT_EQ(shared.failure, alone.failure) << with;
+    EXPECT_EQ(shared.layout.widths, alone.layout.widths) << with;
+    EXPECT_EQ(shared.layout.title, alone.layout.title) << with;
+    EXPECT_TRUE(shared.all_closed) << with;
   }
 }
 
@@ -156,9 +168,21 @@ TEST(SharedWidthScan, SharesAPlainFileAndMeasuresItAsTheReaderAlone) {
 
   EXPECT_EQ(shared.failure, std::nullopt);
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
-  // The run's own reader read the title's block only: the rest was read in place.
-  EXPECT_LT(shared.bytes_read_plainly, content.size() / 2);
+  // The run's own thread read the title's block only: the rest was read by the others.
+  EXPECT_LE(shared.bytes_read_here, textio::FILE_BLOCK_SIZE);
   EXPECT_EQ(alone.bytes_read_plainly, content.size());
+}
+
+TEST(SharedWidthScan, SharesAgainBehindAPartThatDoesNotHold) {
+  std::string content = fund_list(40000);
+  const std::size_t middle = content.find("\r\n", content.size() / 2) + 2;
+  content.insert(middle, "\"Odd\r\nName\",X,1,2\r\n\"Another\r\nOne\",Y,3,4\r\n");
+  const Measured alone = measure(content, {});
+  const Measured shared = measure(content, {4, 1, 4096});
+
+  EXPECT_EQ(shared.layout.widths, alone.layout.widths);
+  EXPECT_LT(shared.bytes_read_here, 4 * textio::FILE_BLOCK_SIZE);
+  EXPECT_GT(content.size(), 12 * textio::FILE_BLOCK_SIZE);
 }
 
 TEST(SharedWidthScan, StaysWithTheReaderAloneForSmallFilesOrOneThread) {
@@ -258,10 +282,8 @@ Written convert(const std::string& content, const WorkSharing& sharing,
 void expect_report_as_alone(const std::string& content, const std::string& description,
                             std::size_t read_chunk = SIZE_MAX) {
   const Written alone = convert(content, {}, read_chunk);
-  for (const WorkSharing sharing : {WorkSharing{2, 1, 13}, WorkSharing{3, 1, 97},
-                                    WorkSharing{4, 1, 1000}, WorkSharing{4, 1, 8192}}) {
-    const std::string with = description + ", " + std::to_string(sharing.threads) +
-                             " threads, parts of " + std::to_string(sharing.part_bytes);
+  for (const WorkSharing& sharing : SHARINGS) {
+    const std::string with = description + ", " + sharing_text(sharing);
     const Written shared = convert(content, sharing, read_chunk);
     EXPECT_EQ(shared.failure, alone.failure) << with;
     EXPECT_TRUE(shared.report == alone.report) << with;

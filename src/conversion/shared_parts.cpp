@@ -1,0 +1,165 @@
+#include "conversion/shared_parts.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "platform/worker_thread.h"
+#include "textio/block_size.h"
+
+namespace de103::conversion {
+namespace {
+
+// The smallest block the parts are read in.
+constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
+
+}  // namespace
+
+SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing)
+    : owner_(owner) {
+  const std::optional<std::uint64_t> size = owner.shared_size();
+  first_start_ = expected_start_ = owner.offset();
+  if (!size || sharing.threads < 2 || *size <= first_start_) return;
+  const std::uint64_t rest = *size - first_start_;
+  if (rest / 2 < sharing.min_share) return;
+  part_bytes_ = std::max<std::uint64_t>(sharing.part_bytes, 1);
+  // A block as large as a part: the part's fields are then taken a block at a time, but for
+  // those of its last record, which the next block holds.
+  block_bytes_ = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, textio::FILE_BLOCK_SIZE));
+  part_count_ = (rest + part_bytes_ - 1) / part_bytes_;
+  const std::size_t workers =
+      static_cast<std::size_t>(std::min<std::uint64_t>(sharing.threads - 1, part_count_));
+  try {
+    for (std::size_t i = 0; i < workers; ++i) {
+      readers_.push_back(std::make_unique<SharedReader>(owner.file_system()));
+      // Opened here, so that the blocks come from the run's own memory and go back to it.
+      readers_.back()->reader.open_shared(owner, first_start_, block_bytes_);
+    }
+    parts_.resize(workers + 1);
+  } catch (...) {
+    readers_.clear();
+    parts_.clear();
+  }
+}
+
+SharedParts::~SharedParts() {
+  stop();
+}
+
+bool SharedParts::start(Work work) {
+  work_ = std::move(work);
+  threads_.reserve(readers_.size());
+  for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
+    std::thread thread;
+    if (!platform::start_worker(thread, [this, worker] { run(worker); })) break;
+    threads_.push_back(std::move(thread));
+  }
+  return !threads_.empty();
+}
+
+void SharedParts::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stop_requested_.store(true, std::memory_order_relaxed);
+  given_back_.notify_all();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  for (auto& shared : readers_) shared->reader.close();
+}
+
+SharedParts::Part* SharedParts::claim() {
+  std::unique_lock lock(mutex_);
+  if (stopping_ || next_claim_ >= part_count_) return nullptr;
+  const std::uint64_t index = next_claim_++;
+  // The slot is free once the part that held it before has been given back.
+  given_back_.wait(lock, [&] { return stopping_ || index < given_back_count_ + parts_.size(); });
+  if (stopping_) return nullptr;
+  Part& part = parts_[index % parts_.size()];
+  part.index = index;
+  part.slot = index % parts_.size();
+  part.done = false;
+  return &part;
+}
+
+void SharedParts::run(std::size_t worker) {
+  while (Part* part = claim()) {
+    work_on(worker, *part);
+    {
+      const std::lock_guard lock(mutex_);
+      part->done = true;
+    }
+    worked_on_.notify_one();
+  }
+}
+
+void SharedParts::work_on(std::size_t worker, Part& part) {
+  part.finished = false;
+  part.data_ended = false;
+  part.empty = false;
+  textio::SequentialReader& reader = readers_[worker]->reader;
+  try {
+    const std::uint64_t share = first_start_ + part.index * part_bytes_;
+    const std::uint64_t limit = share + part_bytes_;
+    if (part.index == 0) {
+      reader.open_shared(owner_, share, block_bytes_);
+    } else {
+      reader.open_shared(owner_, share - 1, block_bytes_);
+      if (!reader.skip_line_feed(LINE_END_REACH)) return;
+    }
+    part.start = reader.offset();
+    // A start behind the share's end is the next part's too: this one holds nothing.
+    if (part.index > 0 && part.start >= limit) {
+      part.stop = part.start;
+      part.empty = true;
+      part.finished = true;
+      return;
+    }
+    if (stop_requested_.load(std::memory_order_relaxed)) return;
+    const Reached reached = work_(worker, part.slot, reader, limit);
+    if (reached == Reached::given_up) return;
+    part.data_ended = reached == Reached::data_end;
+    part.stop = reader.offset();
+    part.finished = true;
+  } catch (...) {
+    // A failure of the reader, or no memory: the part does not count, and the run's own
+    // reader meets the failure again where it is.
+    part.finished = false;
+  }
+}
+
+const SharedParts::Part* SharedParts::next() {
+  std::unique_lock lock(mutex_);
+  if (holding_) {
+    holding_ = false;
+    ++given_back_count_;
+    given_back_.notify_all();
+  }
+  const std::uint64_t index = given_back_count_;
+  if (index >= part_count_) return nullptr;
+  const Part& part = parts_[index % parts_.size()];
+  worked_on_.wait(lock, [&] { return part.index == index && part.done; });
+  if (!part.finished || part.start != expected_start_) return nullptr;
+  expected_start_ = part.stop;
+  holding_ = true;
+  return &part;
+}
+
+std::uint64_t SharedParts::alone_limit() const {
+  if (given_back_count_ + 1 >= part_count_) return std::numeric_limits<std::uint64_t>::max();
+  return first_start_ + (given_back_count_ + 1) * part_bytes_;
+}
+
+void SharedParts::went_on_alone(std::uint64_t stop) {
+  {
+    const std::lock_guard lock(mutex_);
+    ++given_back_count_;
+    expected_start_ = stop;
+  }
+  given_back_.notify_all();
+}
+
+}  // namespace de103::conversion

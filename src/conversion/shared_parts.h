@@ -1,0 +1,113 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "conversion/work_sharing.h"
+#include "textio/channel_table.h"
+#include "textio/sequential_reader.h"
+
+namespace de103::conversion {
+
+// The rest of a file being read, worked on part by part on threads of their own, for the run's
+// own thread to take the results in order.
+//
+// A part is read from a guessed record start (for all but the first, the byte behind the first
+// LF from the part's even share on) to the first record end at a line start at or behind the
+// next part's share. A part counts only when the part in front of it ended exactly where it
+// began: then it read what the reader alone would have read there, since a record's start is
+// all the state that reading carries. A part that does not count is read by the run's own
+// reader alone, and the parts behind it count again from where that one ends.
+class SharedParts {
+ public:
+  enum class Reached { data_end, limit, given_up };
+  // The work on one part, made on a part's thread: reads records from `reader`, which stands at
+  // the part's start, until the data ends or the reader stands right behind a record at a line
+  // start at or behind `limit`, and keeps what it makes in slot `slot`. `worker` numbers the
+  // thread, for state of its own. A work that throws, or gives up, leaves the part uncounted.
+  using Work = std::function<Reached(std::size_t worker, std::size_t slot,
+                                     textio::SequentialReader& reader, std::uint64_t limit)>;
+
+  struct Part {
+    std::uint64_t index = 0;
+    std::size_t slot = 0;
+    std::uint64_t start = 0;
+    std::uint64_t stop = 0;
+    bool done = false;        // worked on, well or not
+    bool finished = false;    // read, without a failure, to `stop`
+    bool data_ended = false;  // the data ended at `stop`
+    bool empty = false;       // begins behind its share: no record, and its slot is not used
+  };
+
+  // How far behind its share a part may read: a part that finds no record end at a line start
+  // within this reach is given up, so that what it keeps stays bounded.
+  static constexpr std::uint64_t LINE_END_REACH = std::uint64_t{64} << 10;
+
+  // Plans the parts of the rest of `owner`'s file, from its present offset (a record's start),
+  // when the file is large enough and can be read in several places at once.
+  SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing);
+  // Stops the threads.
+  ~SharedParts();
+  SharedParts(const SharedParts&) = delete;
+  SharedParts& operator=(const SharedParts&) = delete;
+
+  bool planned() const { return !readers_.empty(); }
+  std::size_t workers() const { return readers_.size(); }
+  std::size_t slots() const { return parts_.size(); }
+  // The reader of thread `worker`, for state that the work keeps beside it.
+  textio::SequentialReader& reader(std::size_t worker) { return readers_[worker]->reader; }
+  // Starts the threads; false when none could be started.
+  bool start(Work work);
+
+  // The next part in order, once it is worked on, the one before it given back; nullptr when
+  // it does not count, or when the file has grown behind the last part: the run's own reader
+  // must then read that part from resume_offset() to the first record end at a line start at or
+  // behind alone_limit(), and tell where it stopped with went_on_alone().
+  const Part* next();
+  std::uint64_t resume_offset() const { return expected_start_; }
+  // The largest offset for the rest of the file.
+  std::uint64_t alone_limit() const;
+  void went_on_alone(std::uint64_t stop);
+  // Stops the threads; nothing of the owner's file is read by them from then on.
+  void stop();
+
+ private:
+  struct SharedReader {
+    textio::ChannelTable channels;  // never entered: the reader reads the owner's file
+    textio::SequentialReader reader;
+    explicit SharedReader(platform::FileSystem& file_system) : reader(file_system, channels) {}
+  };
+  void run(std::size_t worker);
+  // The part the thread is to work on next; nullptr when there is none left, or on stopping.
+  Part* claim();
+  void work_on(std::size_t worker, Part& part);
+
+  textio::SequentialReader& owner_;
+  Work work_;
+  std::uint64_t first_start_ = 0;
+  std::uint64_t part_bytes_ = 0;
+  std::size_t block_bytes_ = 0;  // of the parts' readers
+  std::uint64_t part_count_ = 0;  // in all, as the file's size at the start tells
+  std::vector<std::unique_ptr<SharedReader>> readers_;
+  std::vector<Part> parts_;  // one per slot
+  std::vector<std::thread> threads_;
+
+  std::mutex mutex_;
+  std::condition_variable worked_on_;   // for the run's thread
+  std::condition_variable given_back_;  // for the threads
+  std::uint64_t next_claim_ = 0;
+  std::uint64_t given_back_count_ = 0;  // parts that the run's thread is done with
+  bool holding_ = false;                // the run's thread holds the part next() gave last
+  bool stopping_ = false;
+  std::atomic<bool> stop_requested_{false};
+  std::uint64_t expected_start_ = 0;
+};
+
+}  // namespace de103::conversion
