@@ -99,7 +99,8 @@ SharedParts::Reached measure_records(textio::SequentialReader& reader, int colum
 // whose guessed start does not hold here; false when the reader must measure them all alone.
 bool measure_shared(textio::SequentialReader& reader, Layout& layout,
                     const WorkSharing& sharing) {
-  SharedParts parts(reader, sharing);
+  // The run's own thread only adds up the parts' widths: every thread there is measures.
+  SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads);
   if (!parts.planned()) return false;
   const int column_count = layout.column_count;
   std::vector<std::vector<int>> widths;

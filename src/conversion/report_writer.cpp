@@ -32,7 +32,9 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   write_header_row(layout, rows);
   row_counter_ = 1;
 
-  if (SharedParts parts(reader_, sharing); parts.planned()) {
+  // The run's own thread writes the rows that the others lay out.
+  if (SharedParts parts(reader_, sharing, sharing.part_bytes, sharing.threads - 1);
+      parts.planned()) {
     // Each thread makes its rows from its own reader; each part's rows wait in their slot.
     std::vector<std::unique_ptr<RowMaker>> makers;
     for (std::size_t worker = 0; worker < parts.workers(); ++worker) {

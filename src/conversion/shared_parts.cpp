@@ -15,21 +15,22 @@ constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 
 }  // namespace
 
-SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing)
+SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing,
+                         std::uint64_t part_bytes, unsigned threads)
     : owner_(owner) {
   const std::optional<std::uint64_t> size = owner.shared_size();
   first_start_ = expected_start_ = owner.offset();
-  if (!size || sharing.threads < 2 || *size <= first_start_) return;
+  if (!size || sharing.threads < 2 || threads < 1 || *size <= first_start_) return;
   const std::uint64_t rest = *size - first_start_;
   if (rest / 2 < sharing.min_share) return;
-  part_bytes_ = std::max<std::uint64_t>(sharing.part_bytes, 1);
+  part_bytes_ = std::max<std::uint64_t>(part_bytes, 1);
   // A block as large as a part: the part's fields are then taken a block at a time, but for
   // those of its last record, which the next block holds.
   block_bytes_ = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, textio::FILE_BLOCK_SIZE));
   part_count_ = (rest + part_bytes_ - 1) / part_bytes_;
   const std::size_t workers =
-      static_cast<std::size_t>(std::min<std::uint64_t>(sharing.threads - 1, part_count_));
+      static_cast<std::size_t>(std::min<std::uint64_t>(threads, part_count_));
   try {
     for (std::size_t i = 0; i < workers; ++i) {
       readers_.push_back(std::make_unique<SharedReader>(owner.file_system()));

@@ -51,8 +51,10 @@ class SharedParts {
   static constexpr std::uint64_t LINE_END_REACH = std::uint64_t{64} << 10;
 
   // Plans the parts of the rest of `owner`'s file, from its present offset (a record's start),
-  // when the file is large enough and can be read in several places at once.
-  SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing);
+  // each of `part_bytes`, for up to `threads` threads, when the file is large enough and can be
+  // read in several places at once.
+  SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing,
+              std::uint64_t part_bytes, unsigned threads);
   // Stops the threads.
   ~SharedParts();
   SharedParts(const SharedParts&) = delete;

@@ -12,10 +12,14 @@ struct WorkSharing {
   static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
 
   static constexpr std::uint64_t PART_BYTES = std::uint64_t{32} << 10;
+  static constexpr std::uint64_t SCAN_PART_BYTES = std::uint64_t{1} << 20;
 
   unsigned threads = 1;                 // the run's own included
   std::uint64_t min_share = MIN_SHARE;  // bytes each thread is given at least
   std::uint64_t part_bytes = PART_BYTES;  // of the input, per part of the report's rows
+  // Per part of the width scan, whose parts keep nothing but a width per column: large, so
+  // that the threads seldom wait for each other.
+  std::uint64_t scan_part_bytes = SCAN_PART_BYTES;
 
   // As many threads as the host has processors, up to MAX_THREADS.
   static WorkSharing for_host();

@@ -55,11 +55,12 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
 }
 
 // Ways of sharing: threads, and parts from a few bytes to many blocks.
-const WorkSharing SHARINGS[] = {{2, 1, 13}, {3, 1, 97}, {4, 1, 1000}, {4, 1, 8192}};
+const WorkSharing SHARINGS[] = {{2, 1, 13, 13}, {3, 1, 97, 97}, {4, 1, 1000, 1000},
+                                {4, 1, 8192, 8192}, {4, 1, 8192, 70000}};
 
 std::string sharing_text(const WorkSharing& sharing) {
   return std::to_string(sharing.threads) + " threads, parts of " +
-         std::to_string(sharing.part_bytes);
+         std::to_string(sharing.part_bytes) + " and " + std::to_string(sharing.scan_part_bytes);
 }
 
 void expect_same_as_alone(const std::string& content, const std::string& description,
@@ -164,7 +165,7 @@ std::vector<TrickyFile> tricky_files() {
 TEST(SharedWidthScan, SharesAPlainFileAndMeasuresItAsTheReaderAlone) {
   const std::string content = fund_list(20000);
   const Measured alone = measure(content, {});
-  const Measured shared = measure(content, {4, 1});
+  const Measured shared = measure(content, {4, 1, 32768, 65536});
 
   EXPECT_EQ(shared.failure, std::nullopt);
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
@@ -178,7 +179,7 @@ TEST(SharedWidthScan, SharesAgainBehindAPartThatDoesNotHold) {
   const std::size_t middle = content.find("\r\n", content.size() / 2) + 2;
   content.insert(middle, "\"Odd\r\nName\",X,1,2\r\n\"Another\r\nOne\",Y,3,4\r\n");
   const Measured alone = measure(content, {});
-  const Measured shared = measure(content, {4, 1, 4096});
+  const Measured shared = measure(content, {4, 1, 4096, 4096});
 
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
   EXPECT_LT(shared.bytes_read_here, 4 * textio::FILE_BLOCK_SIZE);
@@ -218,7 +219,7 @@ TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
       textio::SequentialReader reader(fs, channels);
       failures[shared] = failure_of([&] {
         Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
-        scan_column_widths(reader, "ZK.CSV", layout, shared ? WorkSharing{4, 1} : WorkSharing{});
+        scan_column_widths(reader, "ZK.CSV", layout, shared ? WorkSharing{4, 1, 3000, 3000} : WorkSharing{});
       });
       reader.close();
       EXPECT_TRUE(fs.all_closed());

@@ -59,7 +59,7 @@ struct FaultRun {
   // bytes, so that every fault meets the shared reading as well.
   conversion::WorkSharing sharing() const {
     if (!fs.transfers_on_threads) return {};
-    return {conversion::WorkSharing::MAX_THREADS, 1, 7};
+    return {conversion::WorkSharing::MAX_THREADS, 1, 7, 7};
   }
 
   // The report file, or "<none>" when there is none.
