@@ -5,8 +5,9 @@
 namespace de103::conversion {
 
 // How far a pass may share its reading between threads, where the file system lets one file be
-// read in several places at once. A pass that shares its work gives exactly what it gives
-// alone; a file too small for two shares is read on the run's own thread.
+// read in several places at once: in parts, each read by one thread. A pass that shares its
+// work gives exactly what it gives alone; a file too small for two shares is read on the run's
+// own thread alone.
 struct WorkSharing {
   static constexpr unsigned MAX_THREADS = 4;
   static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
@@ -15,7 +16,7 @@ struct WorkSharing {
   static constexpr std::uint64_t SCAN_PART_BYTES = std::uint64_t{1} << 20;
 
   unsigned threads = 1;                 // the run's own included
-  std::uint64_t min_share = MIN_SHARE;  // bytes each thread is given at least
+  std::uint64_t min_share = MIN_SHARE;  // the rest of the file is shared from twice this on
   std::uint64_t part_bytes = PART_BYTES;  // of the input, per part of the report's rows
   // Per part of the width scan, whose parts keep nothing but a width per column: large, so
   // that the threads seldom wait for each other.
