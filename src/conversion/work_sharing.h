@@ -9,7 +9,7 @@ namespace de103::conversion {
 // work gives exactly what it gives alone; a file too small for two shares is read on the run's
 // own thread alone.
 struct WorkSharing {
-  static constexpr unsigned MAX_THREADS = 4;
+  static constexpr unsigned MAX_THREADS = 5;
   static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
 
   static constexpr std::uint64_t PART_BYTES = std::uint64_t{32} << 10;
