@@ -70,7 +70,7 @@ SharedParts::Reached measure_records(textio::SequentialReader& reader, int colum
     std::size_t count = reader.block_end() <= limit ? reader.read_fields(fields, FIELDS_PER_READ)
                                                     : 0;
     if (count == 0) {
-      if (may_give_up && reader.offset() > limit + SharedParts::LINE_END_REACH) {
+      if (may_give_up && SharedParts::out_of_reach(reader, limit)) {
         return SharedParts::Reached::given_up;
       }
       fields[0] = reader.read_field();
@@ -87,9 +87,7 @@ SharedParts::Reached measure_records(textio::SequentialReader& reader, int colum
       // Behind a field that is not the last of the call, the input goes on.
       if (i + 1 == count) {
         if (reader.at_end()) return SharedParts::Reached::data_end;
-        if (reader.offset() >= limit && reader.follows_line_feed()) {
-          return SharedParts::Reached::limit;
-        }
+        if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;
       }
     }
   }
@@ -109,23 +107,20 @@ bool measure_shared(textio::SequentialReader& reader, Layout& layout,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  // The threads use the widths: they are stopped before those go, on every way out.
-  const struct StopThreads {
-    SharedParts& parts;
-    ~StopThreads() { parts.stop(); }
-  } stop_threads{parts};
-  const bool started = parts.start([&](std::size_t, std::size_t slot,
-                                       textio::SequentialReader& part_reader,
-                                       std::uint64_t limit) {
+  const SharedParts::Running running = parts.start([&](std::size_t, std::size_t slot,
+                                                       textio::SequentialReader& part_reader,
+                                                       std::uint64_t limit) {
     std::fill(widths[slot].begin(), widths[slot].end(), 0);
     return measure_records(part_reader, column_count, widths[slot].data(), limit, true);
   });
-  if (!started) return false;
+  if (!running) return false;
   for (;;) {
     if (const SharedParts::Part* part = parts.next()) {
-      const std::vector<int>& measured = widths[part->slot];
-      for (int column = 0; column < column_count && !part->empty; ++column) {
-        layout.widths[column] = std::max(layout.widths[column], measured[column]);
+      if (!part->empty) {
+        const std::vector<int>& measured = widths[part->slot];
+        for (int column = 0; column < column_count; ++column) {
+          layout.widths[column] = std::max(layout.widths[column], measured[column]);
+        }
       }
       if (part->data_ended) return true;
       // The run's requests are acted on between two parts.

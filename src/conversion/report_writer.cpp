@@ -1,8 +1,7 @@
 #include "conversion/report_writer.h"
 
-#include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
 
 #include "conversion/name_column.h"
 #include "textio/column_writer.h"
@@ -32,34 +31,9 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   write_header_row(layout, rows);
   row_counter_ = 1;
 
-  // The run's own thread writes the rows that the others lay out.
-  if (SharedParts parts(reader_, sharing, sharing.part_bytes, sharing.threads - 1);
-      parts.planned()) {
-    // Each thread makes its rows from its own reader; each part's rows wait in their slot.
-    std::vector<std::unique_ptr<RowMaker>> makers;
-    for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
-      makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
-    }
-    std::vector<SharedRows> laid_out(parts.slots());
-    // The threads use both: they are stopped before either goes, on every way out.
-    const struct StopThreads {
-      SharedParts& parts;
-      ~StopThreads() { parts.stop(); }
-    } stop_threads{parts};
-    const bool started = parts.start([&](std::size_t worker, std::size_t slot,
-                                         textio::SequentialReader& reader, std::uint64_t limit) {
-      return laid_out[slot].lay_out(*makers[worker], reader, limit);
-    });
-    if (started) {
-      lay_out_repeat(layout, rows);
-      write_shared_rows(layout, rows, parts, laid_out);
-      parts.stop();
-      reader_.close();
-      writer_.close();
-      return;
-    }
+  if (!write_shared_rows(layout, rows, name_column, sharing)) {
+    write_records(layout, rows, std::numeric_limits<std::uint64_t>::max());
   }
-  write_records(layout, rows, std::numeric_limits<std::uint64_t>::max());
   reader_.close();
   writer_.close();
 }
@@ -83,19 +57,22 @@ bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint
       row_counter_ = 1;
     }
     if (rows.at_end()) return true;
-    if (rows.reader_behind_record() && reader_.offset() >= limit && reader_.follows_line_feed()) {
-      return false;
-    }
+    if (rows.reader_behind_record() && SharedParts::at_part_end(reader_, limit)) return false;
+  }
+}
+
+void ReportWriter::put_header_row(textio::ColumnWriter::Run& run, const Layout& layout,
+                                  const RowMaker& rows) {
+  for (int column = 0; column < layout.column_count; ++column) {
+    run.reach(rows.stops()[column]);
+    run.write_text(layout.headers[column]);
   }
 }
 
 void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows) {
   // Like a record's row, as one run when it fits in the writer's block.
   if (textio::ColumnWriter::Run run; writer_.begin_run(header_row_bytes_, run)) {
-    for (int column = 0; column < layout.column_count; ++column) {
-      run.reach(rows.stops()[column]);
-      run.write_text(layout.headers[column]);
-    }
+    put_header_row(run, layout, rows);
     writer_.end_run(run);
     return;
   }
@@ -112,20 +89,31 @@ void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
   textio::ColumnWriter::Run run = textio::ColumnWriter::Run::into(repeat_.data(), 0);
   run.end_line();
   run.end_line();
-  for (int column = 0; column < layout.column_count; ++column) {
-    run.reach(rows.stops()[column]);
-    run.write_text(layout.headers[column]);
-  }
+  put_header_row(run, layout, rows);
   repeat_.resize(static_cast<std::size_t>(run.end() - repeat_.data()));
   repeat_column_ = run.column();
 }
 
-void ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, SharedParts& parts,
-                                     const std::vector<SharedRows>& laid_out) {
+bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
+                                     const WorkSharing& sharing) {
+  // The run's own thread writes the rows that the others lay out.
+  SharedParts parts(reader_, sharing, sharing.part_bytes, sharing.threads - 1);
+  if (!parts.planned()) return false;
+  // Each thread makes its rows from its own reader; each part's rows wait in their slot.
+  std::vector<std::unique_ptr<RowMaker>> makers;
+  for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
+    makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
+  }
+  std::vector<SharedRows> laid_out(parts.slots());
+  const SharedParts::Running running = parts.start(
+      [&](std::size_t worker, std::size_t slot, textio::SequentialReader& reader,
+          std::uint64_t limit) { return laid_out[slot].lay_out(*makers[worker], reader, limit); });
+  if (!running) return false;
+  lay_out_repeat(layout, rows);
   for (;;) {
     if (const SharedParts::Part* part = parts.next()) {
       if (!part->empty) write_part(laid_out[part->slot]);
-      if (part->data_ended) return;
+      if (part->data_ended) return true;
       continue;
     }
     // The part does not hold: it is read here, and the parts behind it may hold again.
@@ -134,7 +122,7 @@ void ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, Share
       reader_.resume_at(from);
       rows.forget_taken();
     }
-    if (write_records(layout, rows, parts.alone_limit())) return;
+    if (write_records(layout, rows, parts.alone_limit())) return true;
     parts.went_on_alone(reader_.offset());
   }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +35,12 @@ class ReportWriter {
   // `limit` (false).
   bool write_records(const Layout& layout, RowMaker& rows, std::uint64_t limit);
   // Writes the rows of the parts laid out on other threads, in order, and reads here each part
-  // that does not hold.
-  void write_shared_rows(const Layout& layout, RowMaker& rows, SharedParts& parts,
-                         const std::vector<SharedRows>& laid_out);
+  // that does not hold; false when the rows cannot be shared, and none was written.
+  bool write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
+                         const WorkSharing& sharing);
+  // The header row's tab_to's and names, into a run.
+  static void put_header_row(textio::ColumnWriter::Run& run, const Layout& layout,
+                             const RowMaker& rows);
   void write_part(const SharedRows& part);
   // Lays out repeat_.
   void lay_out_repeat(const Layout& layout, const RowMaker& rows);

@@ -48,7 +48,7 @@ SharedParts::~SharedParts() {
   stop();
 }
 
-bool SharedParts::start(Work work) {
+SharedParts::Running SharedParts::start(Work work) {
   work_ = std::move(work);
   threads_.reserve(readers_.size());
   for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
@@ -56,7 +56,7 @@ bool SharedParts::start(Work work) {
     if (!platform::start_worker(thread, [this, worker] { run(worker); })) break;
     threads_.push_back(std::move(thread));
   }
-  return !threads_.empty();
+  return Running(*this, !threads_.empty());
 }
 
 void SharedParts::stop() {

@@ -50,6 +50,32 @@ class SharedParts {
   // within this reach is given up, so that what it keeps stays bounded.
   static constexpr std::uint64_t LINE_END_REACH = std::uint64_t{64} << 10;
 
+  // Whether a reader that stands right behind a record has reached the end of its part: a line
+  // start at or behind `limit`.
+  static bool at_part_end(const textio::SequentialReader& reader, std::uint64_t limit) {
+    return reader.offset() >= limit && reader.follows_line_feed();
+  }
+  // Whether a part's work should give up: past LINE_END_REACH behind its limit.
+  static bool out_of_reach(const textio::SequentialReader& reader, std::uint64_t limit) {
+    return reader.offset() > limit + LINE_END_REACH;
+  }
+
+  // The threads started by start(): stopped when this goes, on every way out, so that it must
+  // be made after everything the work uses.
+  class [[nodiscard]] Running {
+   public:
+    explicit Running(SharedParts& parts, bool started) : parts_(parts), started_(started) {}
+    ~Running() { parts_.stop(); }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    // False when no thread could be started.
+    explicit operator bool() const { return started_; }
+
+   private:
+    SharedParts& parts_;
+    const bool started_;
+  };
+
   // Plans the parts of the rest of `owner`'s file, from its present offset (a record's start),
   // each of `part_bytes`, for up to `threads` threads, when the file is large enough and can be
   // read in several places at once.
@@ -65,8 +91,8 @@ class SharedParts {
   std::size_t slots() const { return parts_.size(); }
   // The reader of thread `worker`, for state that the work keeps beside it.
   textio::SequentialReader& reader(std::size_t worker) { return readers_[worker]->reader; }
-  // Starts the threads; false when none could be started.
-  bool start(Work work);
+  // Starts the threads.
+  Running start(Work work);
 
   // The next part in order, once it is worked on, the one before it given back; nullptr when
   // it does not count, or when the file has grown behind the last part: the run's own reader

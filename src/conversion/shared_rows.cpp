@@ -15,7 +15,7 @@ SharedParts::Reached SharedRows::lay_out(RowMaker& maker, textio::SequentialRead
   std::uint8_t column = ASSUMED_COLUMN;
   const std::uint8_t first_stop = textio::ColumnWriter::tab_stop(FIRST_TAB_STOP);
   for (;;) {
-    if (reader.offset() > limit + SharedParts::LINE_END_REACH) return SharedParts::Reached::given_up;
+    if (SharedParts::out_of_reach(reader, limit)) return SharedParts::Reached::given_up;
     const bool blank = !maker.read_record(limit);
     const std::size_t need = size + (blank ? LEAD_IN_BYTES : maker.row_bytes()) +
                              textio::ColumnWriter::ROOM_SLACK;
@@ -30,7 +30,7 @@ SharedParts::Reached SharedRows::lay_out(RowMaker& maker, textio::SequentialRead
     column = run.column();
     rows.push_back({static_cast<std::uint32_t>(size), column});
     if (maker.at_end()) return SharedParts::Reached::data_end;
-    if (maker.reader_behind_record() && reader.offset() >= limit && reader.follows_line_feed()) {
+    if (maker.reader_behind_record() && SharedParts::at_part_end(reader, limit)) {
       return SharedParts::Reached::limit;
     }
   }

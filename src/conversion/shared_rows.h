@@ -30,9 +30,9 @@ struct SharedRows {
   std::size_t size = 0;
   std::vector<RowEnd> rows;
 
-  // Lays out the rows of the records that `rows` reads from `reader`, which stands at a
+  // Lays out the rows of the records that `maker` reads from `reader`, which stands at a
   // record's start, as SharedParts::Work asks.
-  SharedParts::Reached lay_out(RowMaker& rows, textio::SequentialReader& reader,
+  SharedParts::Reached lay_out(RowMaker& maker, textio::SequentialReader& reader,
                                std::uint64_t limit);
 
  private:
