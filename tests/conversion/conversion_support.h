@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/file_names.h"
 #include "platform/byte_stream.h"
 #include "support/memory_file_system.h"
 #include "textio/call_site.h"
@@ -25,6 +26,13 @@ struct PassFiles {
   textio::SequentialReader reader{fs, channels};
   textio::ColumnWriter writer{fs, channels};
 };
+
+// The names of a run that answers "ZK.CSV": ZK.CSV is read, ZK.TXT written.
+inline const FileNames ZK_NAMES{.typed_name = "ZK.CSV",
+                                .stem_length = 2,
+                                .aliased = false,
+                                .input_name = "ZK.CSV",
+                                .output_name = "ZK.TXT"};
 
 // Every text followed by CR LF, as the input files are saved.
 inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {

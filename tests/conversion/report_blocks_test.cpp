@@ -18,31 +18,15 @@
 #include "conversion/report_writer.h"
 #include "textio/block_size.h"
 #include "textio/field_rules.h"
+#include "support/lcg.h"
 
 namespace de103::conversion {
 namespace {
 
 using test_support::PassFiles;
+using test_support::ZK_NAMES;
 
-const FileNames NAMES{.typed_name = "ZK.CSV",
-                      .stem_length = 2,
-                      .aliased = false,
-                      .input_name = "ZK.CSV",
-                      .output_name = "ZK.TXT"};
-
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::size_t below(std::size_t n) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::size_t>((state_ >> 33) % n);
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-std::string random_file(Random& random, int columns, bool name_column) {
+std::string random_file(testing::Lcg& random, int columns, bool name_column) {
   static const char* const ODD[] = {"\"a, b\"", " x",   "y ",       "\t1",       "\"q\" z",
                                     "p\nq",     "n\0m", "\x01\x02", "\xE9t\xAE", "\"open\r\nline\"",
                                     ""};
@@ -159,7 +143,7 @@ std::optional<std::string> report_by_the_steps(const std::string& file, int colu
 }
 
 TEST(ReportAcrossBlocks, ManyFieldsAtOnceWriteTheReportOfTheSteps) {
-  Random random(11);
+  testing::Lcg random(11);
   int compared = 0;
   for (int round = 0; round < 100; ++round) {
     const int columns = 1 + static_cast<int>(random.below(round % 4 == 0 ? 70 : 14));
@@ -171,7 +155,7 @@ TEST(ReportAcrossBlocks, ManyFieldsAtOnceWriteTheReportOfTheSteps) {
     Layout layout = make_layout(scan_column_count(files.reader, "ZK.CSV"));
     ASSERT_EQ(layout.column_count, columns);
     scan_column_widths(files.reader, "ZK.CSV", layout);
-    ReportWriter(files.reader, files.writer).write_report(NAMES, layout);
+    ReportWriter(files.reader, files.writer).write_report(ZK_NAMES, layout);
     const std::string& report = files.fs.files.at("C:\\ZK.TXT");
     ASSERT_EQ(report.size(), expected->size()) << "round " << round;
     EXPECT_TRUE(report == *expected) << "round " << round;

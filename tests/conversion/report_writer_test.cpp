@@ -16,6 +16,7 @@ namespace {
 using test_support::CapturedOutput;
 using test_support::crlf_lines;
 using test_support::failure_of;
+using test_support::ZK_NAMES;
 using test_support::PassFiles;
 using test_support::report_lines;
 using test_support::ScriptedKeys;
@@ -24,12 +25,6 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 constexpr const char* REPORT_PATH = "C:\\ZK.TXT";
-
-const FileNames ZK_NAMES{.typed_name = "ZK.CSV",
-                         .stem_length = 2,
-                         .aliased = false,
-                         .input_name = "ZK.CSV",
-                         .output_name = "ZK.TXT"};
 
 class ReportTest : public ::testing::Test {
  protected:

@@ -4,20 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/conversion_support.h"
 #include "conversion/layout_scan.h"
 #include "conversion/report_writer.h"
 #include "support/fault_file_system.h"
+#include "support/lcg.h"
 
 namespace de103::conversion {
 namespace {
 
 using test_support::crlf_lines;
 using test_support::failure_of;
+using test_support::ZK_NAMES;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 
@@ -29,25 +33,34 @@ struct Measured {
   bool all_closed = false;
 };
 
+// Faults set on the file system before a run.
+using Faults = std::function<void(testing::FaultFileSystem&)>;
+
+// What the run's own thread has read of the input: plainly (its read-ahead included) and in
+// place.
+std::uint64_t read_by_run(testing::FaultFileSystem& fs) {
+  return fs.bytes_read + fs.bytes_read_in_place[std::this_thread::get_id()];
+}
+
 // Passes 1 and 2 over `content`, shared as far as `sharing` allows; `read_chunk` bounds each
 // read, so that the blocks end in other places.
 Measured measure(const std::string& content, const WorkSharing& sharing,
-                 std::size_t read_chunk = SIZE_MAX) {
+                 std::size_t read_chunk = SIZE_MAX, const Faults& faults = {}) {
   testing::FaultFileSystem fs;
   fs.transfers_on_threads = true;
   fs.read_chunk = read_chunk;
   fs.files[INPUT_PATH] = content;
+  if (faults) faults(fs);
   textio::ChannelTable channels;
   textio::SequentialReader reader(fs, channels);
   Measured measured;
   measured.failure = failure_of([&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     const std::uint64_t before = fs.bytes_read;
-    const std::uint64_t before_here = fs.bytes_read_in_place[std::this_thread::get_id()];
+    const std::uint64_t before_here = read_by_run(fs);
     scan_column_widths(reader, "ZK.CSV", measured.layout, sharing);
     measured.bytes_read_plainly = fs.bytes_read - before;
-    measured.bytes_read_here = measured.bytes_read_plainly +
-                               fs.bytes_read_in_place[std::this_thread::get_id()] - before_here;
+    measured.bytes_read_here = read_by_run(fs) - before_here;
   });
   reader.close();
   measured.all_closed = fs.all_closed();
@@ -77,19 +90,7 @@ void expect_same_as_alone(const std::string& content, const std::string& descrip
 }
 
 // Bytes drawn mostly from those the field rules treat apart, in records of a few columns.
-class Lcg {
- public:
-  explicit Lcg(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t below(std::uint64_t n) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return (state_ >> 33) % n;
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-std::string random_file(Lcg& random, std::size_t lines) {
+std::string random_file(testing::Lcg& random, std::size_t lines) {
   static const std::string PIECES[] = {
       "Alpha", "7.25", " ",    ",",  ",",      ",",           "\"",  "\"a,b\"", "\r\n",
       "\r\n",  "\r",   "\n",   "\t", {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,",   "Fund Inc"};
@@ -197,7 +198,7 @@ TEST(SharedWidthScan, MeasuresWhatTheReaderAloneMeasuresWhereverTheFileIsSplit) 
 }
 
 TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
-  Lcg random(11);
+  testing::Lcg random(11);
   for (int round = 0; round < 40; ++round) {
     const std::string content = random_file(random, 50 + random.below(400));
     const std::size_t chunk = round % 3 == 0 ? 1 + random.below(700) : SIZE_MAX;
@@ -208,34 +209,20 @@ TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
 TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
-    std::optional<int> failures[2];
-    for (int shared = 0; shared < 2; ++shared) {
-      testing::FaultFileSystem fs;
-      fs.transfers_on_threads = true;
-      fs.files[INPUT_PATH] = content;
+    const Faults refused_read = [from](testing::FaultFileSystem& fs) {
       fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 2, from,
                                                           platform::Refusal::unknown_media};
-      textio::ChannelTable channels;
-      textio::SequentialReader reader(fs, channels);
-      failures[shared] = failure_of([&] {
-        Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
-        scan_column_widths(reader, "ZK.CSV", layout, shared ? WorkSharing{4, 1, 3000, 3000} : WorkSharing{});
-      });
-      reader.close();
-      EXPECT_TRUE(fs.all_closed());
-    }
-    EXPECT_EQ(failures[1], textio::DISK_MEDIA_ERROR) << "from " << from;
-    EXPECT_EQ(failures[1], failures[0]) << "from " << from;
+    };
+    const Measured alone = measure(content, {}, SIZE_MAX, refused_read);
+    const Measured shared = measure(content, {4, 1, 3000, 3000}, SIZE_MAX, refused_read);
+    EXPECT_TRUE(alone.all_closed);
+    EXPECT_TRUE(shared.all_closed);
+    EXPECT_EQ(shared.failure, textio::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(shared.failure, alone.failure) << "from " << from;
   }
 }
 
 // --- Pass 3
-
-const FileNames ZK_NAMES{.typed_name = "ZK.CSV",
-                         .stem_length = 2,
-                         .aliased = false,
-                         .input_name = "ZK.CSV",
-                         .output_name = "ZK.TXT"};
 
 struct Written {
   std::optional<int> failure;
@@ -248,11 +235,12 @@ struct Written {
 
 // The three passes over `content`, the last shared as far as `sharing` allows.
 Written convert(const std::string& content, const WorkSharing& sharing,
-                std::size_t read_chunk = SIZE_MAX) {
+                std::size_t read_chunk = SIZE_MAX, const Faults& faults = {}) {
   testing::FaultFileSystem fs;
   fs.transfers_on_threads = true;
   fs.read_chunk = read_chunk;
   fs.files[INPUT_PATH] = content;
+  if (faults) faults(fs);
   textio::ChannelTable channels;
   textio::SequentialReader reader(fs, channels);
   textio::ColumnWriter writer(fs, channels);
@@ -261,11 +249,10 @@ Written convert(const std::string& content, const WorkSharing& sharing,
     Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     scan_column_widths(reader, "ZK.CSV", layout);
     const std::uint64_t before = fs.bytes_read;
-    const std::uint64_t before_here = fs.bytes_read_in_place[std::this_thread::get_id()];
+    const std::uint64_t before_here = read_by_run(fs);
     ReportWriter(reader, writer).write_report(ZK_NAMES, layout, sharing);
     written.bytes_read_plainly = fs.bytes_read - before;
-    written.bytes_read_here = written.bytes_read_plainly +
-                              fs.bytes_read_in_place[std::this_thread::get_id()] - before_here;
+    written.bytes_read_here = read_by_run(fs) - before_here;
   });
   // As the run does after a failure.
   reader.close();
@@ -351,7 +338,7 @@ TEST(SharedRows, WriteWhatTheReaderAloneWritesWhereverTheFileIsSplit) {
 }
 
 TEST(SharedRows, WriteRandomFilesAsTheReaderAlone) {
-  Lcg random(23);
+  testing::Lcg random(23);
   for (int round = 0; round < 30; ++round) {
     const std::string content = random_file(random, 50 + random.below(400));
     const std::size_t chunk = round % 3 == 0 ? 1 + random.below(700) : SIZE_MAX;
@@ -362,59 +349,30 @@ TEST(SharedRows, WriteRandomFilesAsTheReaderAlone) {
 TEST(SharedRows, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
-    Written written[2];
-    for (int shared = 0; shared < 2; ++shared) {
-      testing::FaultFileSystem fs;
-      fs.transfers_on_threads = true;
-      fs.files[INPUT_PATH] = content;
+    const Faults refused_read = [from](testing::FaultFileSystem& fs) {
       fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 3, from,
                                                           platform::Refusal::unknown_media};
-      textio::ChannelTable channels;
-      textio::SequentialReader reader(fs, channels);
-      textio::ColumnWriter writer(fs, channels);
-      written[shared].failure = failure_of([&] {
-        Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
-        scan_column_widths(reader, "ZK.CSV", layout);
-        ReportWriter(reader, writer)
-            .write_report(ZK_NAMES, layout, shared ? WorkSharing{4, 1, 3000} : WorkSharing{});
-      });
-      reader.close();
-      writer.close();
-      EXPECT_TRUE(fs.all_closed());
-      written[shared].report = fs.files["C:\\ZK.TXT"];
-    }
-    EXPECT_EQ(written[1].failure, textio::DISK_MEDIA_ERROR) << "from " << from;
-    EXPECT_EQ(written[1].failure, written[0].failure) << "from " << from;
-    EXPECT_TRUE(written[1].report == written[0].report) << "from " << from;
+    };
+    const Written alone = convert(content, {}, SIZE_MAX, refused_read);
+    const Written shared = convert(content, {4, 1, 3000}, SIZE_MAX, refused_read);
+    EXPECT_TRUE(alone.all_closed);
+    EXPECT_TRUE(shared.all_closed);
+    EXPECT_EQ(shared.failure, textio::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(shared.failure, alone.failure) << "from " << from;
+    EXPECT_TRUE(shared.report == alone.report) << "from " << from;
   }
 }
 
 TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   const std::uint64_t room = 100000;
-  Written written[2];
-  for (int shared = 0; shared < 2; ++shared) {
-    testing::FaultFileSystem fs;
-    fs.transfers_on_threads = true;
-    fs.files[INPUT_PATH] = content;
-    fs.disk_room = room;
-    textio::ChannelTable channels;
-    textio::SequentialReader reader(fs, channels);
-    textio::ColumnWriter writer(fs, channels);
-    written[shared].failure = failure_of([&] {
-      Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
-      scan_column_widths(reader, "ZK.CSV", layout);
-      ReportWriter(reader, writer)
-          .write_report(ZK_NAMES, layout, shared ? WorkSharing{4, 1, 3000} : WorkSharing{});
-    });
-    reader.close();
-    writer.close();
-    written[shared].report = fs.files["C:\\ZK.TXT"];
-  }
-  EXPECT_EQ(written[1].failure, textio::DISK_FULL);
-  EXPECT_EQ(written[1].failure, written[0].failure);
-  EXPECT_EQ(written[1].report.size(), room);
-  EXPECT_TRUE(written[1].report == written[0].report);
+  const Faults full_disk = [room](testing::FaultFileSystem& fs) { fs.disk_room = room; };
+  const Written alone = convert(content, {}, SIZE_MAX, full_disk);
+  const Written shared = convert(content, {4, 1, 3000}, SIZE_MAX, full_disk);
+  EXPECT_EQ(shared.failure, textio::DISK_FULL);
+  EXPECT_EQ(shared.failure, alone.failure);
+  EXPECT_EQ(shared.report.size(), room);
+  EXPECT_TRUE(shared.report == alone.report);
 }
 
 }  // namespace

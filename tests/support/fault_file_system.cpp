@@ -82,7 +82,8 @@ std::size_t FaultFileSystem::copy_out(const Open& open, std::uint64_t position,
                                       std::uint64_t end, char* buffer, std::size_t size) {
   std::uint64_t count = std::min<std::uint64_t>(size, read_chunk);
   count = std::min(count, end - position);
-  count = std::min(count, file_size(open.path) - std::min(position, file_size(open.path)));
+  const std::uint64_t length = file_size(open.path);
+  count = std::min(count, length - std::min(position, length));
   if (const auto file = generated.find(open.path); file != generated.end()) {
     const GeneratedFile& g = file->second;
     for (std::uint64_t i = 0; i < count; ++i) {

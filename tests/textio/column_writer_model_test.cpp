@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lcg.h"
 #include "support/memory_file_system.h"
 #include "textio/block_size.h"
 #include "textio/column_writer.h"
@@ -15,6 +16,7 @@
 namespace de103::textio {
 namespace {
 
+using testing::Lcg;
 using testing::MemoryFileSystem;
 
 // The writing rules one byte at a time: what the file holds and where the counter stands.
@@ -43,19 +45,6 @@ struct WriterModel {
     if (t < column) end_line();
     while (column < t) write_text(" ");
   }
-};
-
-// A small generator of numbers, the same on every run.
-class Lcg {
- public:
-  explicit Lcg(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t below(std::uint64_t n) {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return (state_ >> 33) % n;
-  }
-
- private:
-  std::uint64_t state_;
 };
 
 // A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
