@@ -19,6 +19,9 @@ struct FileNames {
   bool aliased = false;
   std::string input_name;
   std::string output_name;
+  // The long name that the input alias stands for: the typed name's last component when the
+  // alias names the same folder; empty otherwise.
+  std::string long_name;
 };
 
 // The input and report names of a typed (upper-cased) name: the report takes ".TXT" in place of

@@ -39,6 +39,7 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
   const std::string typed_name =
       platform::ascii_upper(console.prompt_line("ENTER INPUT .CSV FILE NAME"));
   const FileNames names = derive_file_names(typed_name, console);
+  reader.set_alias_long_name(names.input_name, names.long_name);
 
   Layout layout = make_layout(scan_column_count(reader, names.input_name));
   scan_column_widths(reader, names.input_name, layout, sharing);

@@ -60,6 +60,13 @@ class FileSystem {
   virtual bool drive_exists(char letter) = 0;
 
   virtual OpenResult open_read(std::string_view path) = 0;
+  // As open_read, for a path whose last component is a "~1" alias that stands for `long_name`,
+  // the long name the user typed: where the alias' folder holds an entry of that name which the
+  // alias matches, that entry is opened, whatever other names the alias matches too. A host
+  // without long names opens the path as it is.
+  virtual OpenResult open_read_alias(std::string_view path, std::string_view /*long_name*/) {
+    return open_read(path);
+  }
   // Opens an existing file for writing without cutting it; file_not_found when there is none.
   virtual OpenResult open_write(std::string_view path) = 0;
   // Creates an empty file under a path that names nothing yet.

@@ -21,11 +21,15 @@ std::string join(const std::string& directory, std::string_view name) {
 Refusal directory_refusal(int error) {
   switch (error) {
     case EACCES:
-    case EPERM: return Refusal::access_denied;
+    case EPERM:
+      return Refusal::access_denied;
     case EMFILE:
-    case ENFILE: return Refusal::no_free_handle;
-    case EIO: return Refusal::hardware;
-    default: return Refusal::path_not_found;  // ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG
+    case ENFILE:
+      return Refusal::no_free_handle;
+    case EIO:
+      return Refusal::hardware;
+    default:
+      return Refusal::path_not_found;  // ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG
   }
 }
 
@@ -34,27 +38,44 @@ struct Found {
   Refusal refusal = Refusal::none;
 };
 
-// The entry of `directory` that `component` names.
-Found find_entry(const std::string& directory, std::string_view component) {
+// The entry of `directory` that `component` names; for an alias, the entry of `long_name` first
+// when the alias matches it.
+Found find_entry(const std::string& directory, std::string_view component,
+                 std::string_view long_name) {
+  // A long name is one component: nothing in it may lead elsewhere.
+  if (long_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
+      !alias_matches(component, long_name)) {
+    long_name = {};
+  }
   struct stat status;
-  const std::string exact = join(directory, component);
-  if (::lstat(exact.c_str(), &status) == 0) return {std::string(component)};
-  if (errno != ENOENT) return {"", directory_refusal(errno)};
+  if (!long_name.empty() && ::lstat(join(directory, long_name).c_str(), &status) == 0) {
+    return {std::string(long_name)};
+  }
+  const bool exact = ::lstat(join(directory, component).c_str(), &status) == 0;
+  if (!exact && errno != ENOENT) return {"", directory_refusal(errno)};
+  if (exact && long_name.empty()) return {std::string(component)};
 
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return {"", directory_refusal(errno)};
+  std::string by_long_name;
   std::string by_case;
   std::string by_alias;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (ascii_upper(name) == component) {
+    const std::string upper = ascii_upper(name);
+    if (!long_name.empty() && upper == long_name) {
+      if (by_long_name.empty() || name < by_long_name) by_long_name = name;
+    }
+    if (upper == component) {
       if (by_case.empty() || name < by_case) by_case = name;
     } else if (by_case.empty() && alias_matches(component, name)) {
       if (by_alias.empty() || name < by_alias) by_alias = name;
     }
   }
   ::closedir(listing);
+  if (!by_long_name.empty()) return {by_long_name};
+  if (exact) return {std::string(component)};
   return {by_case.empty() ? by_alias : by_case};
 }
 
@@ -78,7 +99,7 @@ bool alias_matches(std::string_view component, std::string_view entry_name) {
          name_extension.starts_with(extension);
 }
 
-HostLocation locate(std::string_view dos_path) {
+HostLocation locate(std::string_view dos_path, std::string_view long_name) {
   if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);
   std::vector<std::string_view> components;
   while (!dos_path.empty()) {
@@ -90,10 +111,12 @@ HostLocation locate(std::string_view dos_path) {
 
   HostLocation location{"/", true};
   for (std::size_t i = 0; i < components.size(); ++i) {
-    const Found found = find_entry(location.host_path, components[i]);
+    const bool last = i + 1 == components.size();
+    const Found found =
+        find_entry(location.host_path, components[i], last ? long_name : std::string_view());
     if (found.refusal != Refusal::none) return {"", false, found.refusal};
     if (found.name.empty()) {
-      if (i + 1 < components.size()) return {"", false, Refusal::path_not_found};
+      if (!last) return {"", false, Refusal::path_not_found};
       return {join(location.host_path, components[i]), false};
     }
     location.host_path = join(location.host_path, found.name);

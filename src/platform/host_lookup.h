@@ -14,6 +14,10 @@ namespace de103::platform {
 // otherwise, for a component of the form STEM~1.EXT (STEM of 1 to 6 bytes), the first entry in
 // byte order whose upper-cased base (before its last point) is longer than 8 bytes and begins
 // with STEM, and whose upper-cased extension begins with EXT.
+//
+// When the last component is such an alias and `long_name` (the long name the user typed for
+// it) is given, the entry of that long name (exactly, or else the first in byte order whose
+// upper-cased name equals it) comes before all of these, if the alias matches it.
 struct HostLocation {
   // Host path of the entry found; when the last component finds nothing, the path it would be
   // created under (its directory's host path plus the component as written).
@@ -23,7 +27,7 @@ struct HostLocation {
   Refusal refusal = Refusal::none;
 };
 
-HostLocation locate(std::string_view dos_path);
+HostLocation locate(std::string_view dos_path, std::string_view long_name = {});
 
 // The upper-cased base and extension test of the STEM~1.EXT alias; exposed for tests.
 bool alias_matches(std::string_view component, std::string_view entry_name);

@@ -17,8 +17,9 @@ namespace {
 
 // Opens a regular file found by `locate`, never anything else: the type is checked before the
 // open (which does not block, so that a FIFO cannot hang the run) and again on the descriptor.
-OpenResult open_regular(std::string_view path, int access, int lock) {
-  const HostLocation location = locate(path);
+OpenResult open_regular(std::string_view path, int access, int lock,
+                        std::string_view long_name = {}) {
+  const HostLocation location = locate(path, long_name);
   if (location.refusal != Refusal::none) return {-1, location.refusal};
   if (!location.exists) return {-1, Refusal::file_not_found};
 
@@ -83,7 +84,11 @@ std::optional<std::string> PosixFileSystem::current_directory() {
 }
 
 OpenResult PosixFileSystem::open_read(std::string_view path) {
-  const OpenResult opened = open_regular(path, O_RDONLY, LOCK_SH);
+  return open_read_alias(path, {});
+}
+
+OpenResult PosixFileSystem::open_read_alias(std::string_view path, std::string_view long_name) {
+  const OpenResult opened = open_regular(path, O_RDONLY, LOCK_SH, long_name);
   if (opened.refusal == Refusal::none) {
     ::posix_fadvise(opened.handle, 0, 0, POSIX_FADV_SEQUENTIAL);
   }

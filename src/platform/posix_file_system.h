@@ -13,6 +13,7 @@ class PosixFileSystem final : public FileSystem {
   bool drive_exists(char letter) override { return letter == 'C'; }
 
   OpenResult open_read(std::string_view path) override;
+  OpenResult open_read_alias(std::string_view path, std::string_view long_name) override;
   OpenResult open_write(std::string_view path) override;
   Refusal create_empty(std::string_view path) override;
 

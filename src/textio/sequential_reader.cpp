@@ -67,8 +67,7 @@ SequentialReader::~SequentialReader() {
   }
 }
 
-void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size,
-                               const CallSite& where) {
+void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const CallSite& where) {
   if (!gathered_) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!gathered_) fail_run(OUT_OF_MEMORY, where);
@@ -97,7 +96,9 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
   prepare(true, FILE_BLOCK_SIZE, where);
-  const platform::OpenResult opened = file_system_.open_read(path);
+  const platform::OpenResult opened = !alias_long_name_.empty() && name == alias_
+                                          ? file_system_.open_read_alias(path, alias_long_name_)
+                                          : file_system_.open_read(path);
   if (opened.refusal != Refusal::none) {
     blocks_.reset();
     fail_run(open_failure(opened.refusal), where);

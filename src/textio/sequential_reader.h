@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "textio/block_fields.h"
 #include "textio/block_size.h"
 #include "textio/call_site.h"
 #include "textio/channel_table.h"
-#include "textio/block_fields.h"
 #include "textio/field_rules.h"
 #include "textio/read_ahead.h"
 #include "textio/run_checks.h"
@@ -35,6 +35,13 @@ class SequentialReader final : public OpenChannel {
   SequentialReader& operator=(const SequentialReader&) = delete;
 
   void open(std::string_view name, const CallSite& where = CallSite::current());
+  // From now on, opening `alias` (a name as open takes it, whose last component is a "~1"
+  // alias) opens the entry of `long_name` in the alias' folder where the alias matches it: the
+  // long name the user typed, which other long names may share the alias with.
+  void set_alias_long_name(std::string_view alias, std::string_view long_name) {
+    alias_ = alias;
+    alias_long_name_ = long_name;
+  }
   // Reads the file that `owner` has open from `offset` (a byte of the file) on, on the
   // caller's thread and outside the table of open files, with the same rules as from the
   // start; the owner's own reading is left alone, and the owner must stay open until this
@@ -146,6 +153,8 @@ class SequentialReader final : public OpenChannel {
   bool end_of_text_in_block_ = false;
   char last_of_previous_block_ = 0;  // the last byte of the block in front of the one in use
   const CallSite* where_ = nullptr;  // the operation in progress, for read failures
+  std::string alias_;
+  std::string alias_long_name_;
 };
 
 }  // namespace de103::textio

@@ -32,7 +32,8 @@ inline const FileNames ZK_NAMES{.typed_name = "ZK.CSV",
                                 .stem_length = 2,
                                 .aliased = false,
                                 .input_name = "ZK.CSV",
-                                .output_name = "ZK.TXT"};
+                                .output_name = "ZK.TXT",
+                                .long_name = ""};
 
 // Every text followed by CR LF, as the input files are saved.
 inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {

@@ -95,5 +95,34 @@ TEST_F(FileNamesTest, ShowsTheFourLinesOfALongName) {
             "OUTPUT FILE NAME USED: FUNDPR~1.TXT\r\n");
 }
 
+struct LongNameCase {
+  std::string typed;
+  std::string long_name;  // "" when the alias stands for no typed long name
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os) {
+  *os << '"' << c.typed << '"';
+}
+
+class LongNameOfTheAlias : public FileNamesTest,
+                           public ::testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(LongNameOfTheAlias, IsTheTypedNameWhereTheAliasNamesItsFolder) {
+  EXPECT_EQ(derive(GetParam().typed).long_name, GetParam().long_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedNames, LongNameOfTheAlias,
+    ::testing::Values(LongNameCase{"FUNDPRICES2008.CSV", "FUNDPRICES2008.CSV"},
+                      LongNameCase{"AB\\CDEFGHIJ.CSV", "CDEFGHIJ.CSV"},
+                      LongNameCase{"C:FUNDPRICES.CSV", "FUNDPRICES.CSV"},
+                      LongNameCase{"C:\\FUNDPRICES.CSV", "FUNDPRICES.CSV"},
+                      LongNameCase{"A/LONGERNAME.CSV", "LONGERNAME.CSV"},
+                      // Whether the alias matches it is the lookup's to tell.
+                      LongNameCase{"DATA\\ABCD.CSV", "ABCD.CSV"},
+                      // The alias stem ends inside a folder's name: another folder.
+                      LongNameCase{"DATA\\SUBDIR\\LONGNAME.CSV", ""},
+                      LongNameCase{"C:\\DATA\\ZK.CSV", ""}, LongNameCase{"ZK.CSV", ""}));
+
 }  // namespace
 }  // namespace de103::conversion

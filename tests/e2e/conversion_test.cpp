@@ -71,13 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- A name longer than 8 characters: the ~1 alias ------------------------------------------
 
-std::string long_name_dialogue(const std::string& typed) {
+std::string long_name_dialogue(const std::string& typed, const std::string& alias = "FUNDPR~1") {
   return "ENTER INPUT .CSV FILE NAME? " + typed +
          "\r\n"
          "\r\n"
          "FILE NAME WAS GREATER THAN 8 CHARACTERS\r\n"
-         "INPUT  FILE NAME USED: FUNDPR~1.CSV\r\n"
-         "OUTPUT FILE NAME USED: FUNDPR~1.TXT\r\n"
+         "INPUT  FILE NAME USED: " +
+         alias +
+         ".CSV\r\n"
+         "OUTPUT FILE NAME USED: " +
+         alias +
+         ".TXT\r\n"
          "\r\n"
          "FINISHED\r\n"
          "\r\n"
@@ -101,6 +105,76 @@ TEST_P(LongNameRun, OpensTheLongNamedFileThroughItsAliasAndWritesTheAliasReport)
 // The answer goes to the output as typed; the four lines show the upper-cased names.
 INSTANTIATE_TEST_SUITE_P(TypedNames, LongNameRun,
                          ::testing::Values("FUNDPRICES2008.CSV", "fundPrices2008.csv"));
+
+// --- Two long names that share an alias --------------------------------------------------
+
+constexpr const char* SHORTER = "constituents.csv";
+constexpr const char* LONGER = "constituents-financials.csv";  // '-' sorts before '.'
+
+// The example under another title, so that each report tells which file it was made from.
+std::string other_input() {
+  const std::string example = example_input();
+  return "Financials, sample list" + example.substr(example.find('\r'));
+}
+
+// The report of a file, as a run that finds it under a short name of its own writes it.
+std::string report_alone(const std::string& input) {
+  TempDir dir;
+  dir.write("ZK.CSV", input);
+  const RunResult run = run_de103(dir, "ZK.CSV\r\r");
+  EXPECT_EQ(run.exit_code, 0) << describe(run);
+  return dir.read("ZK.TXT");
+}
+
+struct SharedAliasCase {
+  const char* name;
+  std::vector<const char*> created;  // in this order
+  const char* typed;
+  const char* converted;  // the file whose report the run must write
+};
+
+// Names the case in test listings, instead of a dump of its bytes.
+void PrintTo(const SharedAliasCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SharedAlias : public ::testing::TestWithParam<SharedAliasCase> {};
+
+TEST_P(SharedAlias, ConvertsTheFileTheUserNamed) {
+  const SharedAliasCase& c = GetParam();
+  const auto input_of = [](std::string_view name) {
+    return name == SHORTER ? example_input() : other_input();
+  };
+  TempDir dir;
+  Snapshot expected;
+  for (const char* name : c.created) {
+    dir.write(name, input_of(name));
+    expected[name] = input_of(name);
+  }
+
+  const RunResult run = run_de103(dir, std::string(c.typed) + "\r\r");
+
+  ASSERT_EQ(run.exit_code, 0) << describe(run);
+  const bool alias_typed = std::string_view(c.typed).find('~') != std::string_view::npos;
+  EXPECT_EQ(run.out, banner() + (alias_typed ? finished_dialogue(c.typed)
+                                             : long_name_dialogue(c.typed, "CONSTI~1")));
+  expected["CONSTI~1.TXT"] = report_alone(input_of(c.converted));
+  EXPECT_EQ(snapshot(dir), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SharedAlias,
+    ::testing::Values(
+        SharedAliasCase{"ShorterTypedShorterMadeFirst", {SHORTER, LONGER}, SHORTER, SHORTER},
+        SharedAliasCase{"ShorterTypedLongerMadeFirst", {LONGER, SHORTER}, SHORTER, SHORTER},
+        SharedAliasCase{"LongerTypedShorterMadeFirst", {SHORTER, LONGER}, LONGER, LONGER},
+        SharedAliasCase{"LongerTypedLongerMadeFirst", {LONGER, SHORTER}, LONGER, LONGER},
+        SharedAliasCase{"TypedInCapitals", {LONGER, SHORTER}, "CONSTITUENTS.CSV", SHORTER},
+        // The alias itself names no long name: the first in byte order.
+        SharedAliasCase{"AliasTyped", {SHORTER, LONGER}, "CONSTI~1.CSV", LONGER},
+        // The typed name is not there: the alias finds the one long name it matches.
+        SharedAliasCase{"TypedNameMissing", {LONGER}, SHORTER, LONGER}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- An existing report is replaced under its own host name ---------------------------------
 

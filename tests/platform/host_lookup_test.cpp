@@ -141,6 +141,74 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"MissingFileIsCreatedUnderTheNameAsWritten", {"zk.csv"}, "ZK.TXT", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct LongNameCase {
+  const char* name;
+  std::vector<std::string> entries;
+  const char* component;
+  const char* long_name;  // as typed, upper-cased
+  const char* found;
+};
+
+// Names the case in test listings, instead of a dump of its bytes.
+void PrintTo(const LongNameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LongNameLookup : public ::testing::TestWithParam<LongNameCase> {};
+
+TEST_P(LongNameLookup, TakesTheTypedLongNameBeforeTheAliasRules) {
+  const LongNameCase& c = GetParam();
+  HostFolder dir;
+  files_in_reverse(dir, c.entries);
+
+  const HostLocation location = locate(dir.dos(std::string("\\") + c.component), c.long_name);
+
+  EXPECT_EQ(location.refusal, Refusal::none);
+  EXPECT_TRUE(location.exists);
+  EXPECT_EQ(location.host_path, dir.host(c.found));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LongNameLookup,
+    ::testing::Values(LongNameCase{"BeforeAnEarlierLongName",
+                                   {"constituents-financials.csv", "constituents.csv"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS.CSV",
+                                   "constituents.csv"},
+                      LongNameCase{"ExactNameFirst",
+                                   {"Constituents.csv", "CONSTITUENTS.CSV"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS.CSV",
+                                   "CONSTITUENTS.CSV"},
+                      LongNameCase{"FirstCaseInsensitiveMatch",
+                                   {"constituents.csv", "Constituents.csv"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS.CSV",
+                                   "Constituents.csv"},
+                      LongNameCase{"BeforeAnEntryNamedLikeTheAlias",
+                                   {"CONSTI~1.CSV", "constituents.csv"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS.CSV",
+                                   "constituents.csv"},
+                      // Where the typed name is not there, or the alias does not match it, the
+                      // rules of before decide.
+                      LongNameCase{"MissingLongName",
+                                   {"constituents-financials.csv"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS.CSV",
+                                   "constituents-financials.csv"},
+                      LongNameCase{"LongNameTheAliasDoesNotMatch",
+                                   {"constituents-financials.csv", "constituents.csv.old"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS.CSV.OLD",
+                                   "constituents-financials.csv"},
+                      LongNameCase{"LongNameWithASlash",
+                                   {"constituents-financials.csv"},
+                                   "CONSTI~1.CSV",
+                                   "CONSTITUENTS/../X.CSV",
+                                   "constituents-financials.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Lookup, FollowsFoldersFoundWithoutRegardToCase) {
   HostFolder dir;
   dir.folder("Data/Sub");
