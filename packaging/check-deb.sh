@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package and tries it on this machine: installs it with dpkg, converts the
+# Builds the Debian package, with Debian's hardening flags, and tries it on this machine: installs it with dpkg, converts the
 # example with the installed /usr/bin/de103, removes it and checks that nothing of it is left,
 # then runs lintian (when it can be installed) and allows no error. Needs root, or sudo.
 #   packaging/check-deb.sh [BUILD_DIR]        default: build-deb-package
@@ -18,7 +18,8 @@ fail() {
 
 build="$root/${1:-build-deb-package}"
 rm -f "$build"/de103_*.deb
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDE103_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDE103_BUILD_TESTS=OFF \
+  -DDE103_HARDENING=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target package >/dev/null
 debs=("$build"/de103_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $build"
