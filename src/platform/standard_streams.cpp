@@ -55,6 +55,10 @@ bool StandardOutput::write(std::string_view bytes) {
   return write_all(STDOUT_FILENO, bytes);
 }
 
+bool StandardError::write(std::string_view bytes) {
+  return write_all(STDERR_FILENO, bytes);
+}
+
 bool is_terminal(int fd) {
   return ::isatty(fd) == 1;
 }

@@ -27,6 +27,12 @@ class StandardOutput final : public ByteOutput {
   bool write(std::string_view bytes) override;
 };
 
+// File descriptor 2, likewise.
+class StandardError final : public ByteOutput {
+ public:
+  bool write(std::string_view bytes) override;
+};
+
 bool is_terminal(int fd);
 // Writes every byte to fd, carrying on after partial writes and interruptions; false when the
 // descriptor refuses them.
