@@ -130,13 +130,16 @@ TEST(ReportOption, NamesTheReportAsGiven) {
 }
 
 TEST(ReportOption, DashWritesTheReportToStandardOutputAlone) {
-  TempDir dir;
-  dir.write("zk.csv", example_input());
-  const RunResult run = run_de103_with(dir, {"zk.csv", "-o", "-"});
-  ASSERT_EQ(run.exit_code, 0) << describe(run);
-  EXPECT_EQ(run.out, example_report());
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+  for (const char* report : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(report);
+    TempDir dir;
+    dir.write("zk.csv", example_input());
+    const RunResult run = run_de103_with(dir, {"zk.csv", "-o", report});
+    ASSERT_EQ(run.exit_code, 0) << describe(run);
+    EXPECT_EQ(run.out, example_report());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+  }
 }
 
 TEST(ReportOption, DashAppendsBehindWhatARedirectedStandardOutputHolds) {
