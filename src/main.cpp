@@ -106,10 +106,11 @@ int run_command_line(const conversion::CommandLine& command) {
     case Action::convert:
       break;
   }
+  const bool output_closed = platform::hold_closed_standard_streams();
   textio::RunChecks checks;
   textio::StopSignals stop_signals(checks);
   platform::PosixFileSystem host_files(platform::PathStyle::host);
-  platform::StandardOutputFileSystem file_system(host_files);
+  platform::StandardOutputFileSystem file_system(host_files, output_closed);
   return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
                                conversion::WorkSharing::for_host());
 }

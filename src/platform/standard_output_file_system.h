@@ -18,7 +18,10 @@ class StandardOutputFileSystem final : public FileSystem {
  public:
   static constexpr std::string_view STANDARD_OUTPUT_PATH = "/dev/stdout";
 
-  explicit StandardOutputFileSystem(FileSystem& inner) : inner_(inner) {}
+  // `output_closed`: the process began with descriptor 1 closed (hold_closed_standard_streams
+  // has put /dev/null there since); the standard output is then no file to write.
+  explicit StandardOutputFileSystem(FileSystem& inner, bool output_closed = false)
+      : inner_(inner), output_closed_(output_closed) {}
 
   PathStyle path_style() const override { return inner_.path_style(); }
   std::optional<std::string> current_directory() override { return inner_.current_directory(); }
@@ -52,6 +55,7 @@ class StandardOutputFileSystem final : public FileSystem {
 
  private:
   FileSystem& inner_;
+  bool output_closed_;
   std::set<FileHandle> copies_;  // the open copies of descriptor 1
 };
 

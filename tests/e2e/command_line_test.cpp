@@ -153,6 +153,18 @@ TEST(ReportOption, DashAppendsBehindWhatARedirectedStandardOutputHolds) {
   EXPECT_EQ(dir.read("all.txt"), "kept\n" + example_report());
 }
 
+TEST(ReportOption, DashFailsOnAClosedStandardOutputWhateverTheRunOpens) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  ChildLimits limits;
+  // The input, opened first, would otherwise take descriptor 1 and be taken for the output.
+  limits.wrapper = {"/bin/sh", "-c", "exec \"$0\" -o - zk.csv >&-"};
+  const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.err, "de103: zk.csv: Path/File access error\n");
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
 // --- Failures ------------------------------------------------------------------------------
 
 struct FailureCase {

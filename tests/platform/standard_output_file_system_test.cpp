@@ -99,6 +99,14 @@ TEST_F(OutputToFile, IsKnownAsTheFileItWasRedirectedTo) {
   EXPECT_EQ(files.close(opened.handle), Refusal::none);
 }
 
+TEST_F(OutputToFile, IsNoFileWhenTheProcessBeganWithoutIt) {
+  redirect("", O_APPEND);  // what hold_closed_standard_streams put there, say
+  PosixFileSystem host(PathStyle::host);
+  StandardOutputFileSystem files(host, true);
+  EXPECT_EQ(files.open_write(STANDARD_OUTPUT).refusal, Refusal::access_denied);
+  EXPECT_EQ(files.identity(STANDARD_OUTPUT), std::nullopt);
+}
+
 TEST_F(OutputToFile, LeavesEveryOtherPathToTheHostsFileSystem) {
   redirect("", O_APPEND);
   PosixFileSystem host(PathStyle::host);
