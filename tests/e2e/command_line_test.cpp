@@ -64,12 +64,11 @@ TEST_P(ReportBeside, IsTheDialoguesReportByteForByteUnderTheHostsName) {
   Snapshot expected;
   Arguments arguments;
   for (const char* input : c.inputs) {
-    const fs::path path = dir / input;
-    fs::create_directories(path.parent_path());
+    fs::create_directories((dir / input).parent_path());
     dir.write(input, example_input());
     arguments.push_back(input);
-    expected[fs::relative(path, dir.path()).generic_string()] = example_input();
-    for (fs::path folder = fs::relative(path, dir.path()).parent_path(); !folder.empty();
+    expected[input] = example_input();
+    for (fs::path folder = fs::path(input).parent_path(); !folder.empty();
          folder = folder.parent_path()) {
       expected[folder.generic_string()] = "<dir>";
     }
@@ -97,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"FundPrices2008.TXT", "FundPrices2009.TXT", "Fund Prices, all.TXT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReportBesideTheFile, ReplacesAnOlderReportWithoutAQuestion) {
+TEST(ReportBesideItsFile, ReplacesAnOlderReportWithoutAQuestion) {
   TempDir dir;
   dir.write("zk.csv", example_input());
   dir.write("zk.TXT", std::string(5000, 'o'));
@@ -106,7 +105,7 @@ TEST(ReportBesideTheFile, ReplacesAnOlderReportWithoutAQuestion) {
   EXPECT_EQ(dir.read("zk.TXT"), example_report());
 }
 
-TEST(ReportBesideTheFile, FollowsAnAbsolutePath) {
+TEST(ReportBesideItsFile, FollowsAnAbsolutePath) {
   TempDir dir;
   dir.write("zk.csv", example_input());
   TempDir elsewhere;
@@ -215,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "de103: missing.csv: File not found\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FailedFile, LeavesAnExistingReportUntouchedWhenAMeasuringPassFails) {
+TEST(MeasuringPassFailure, LeavesAnExistingReportUntouched) {
   TempDir dir;
   dir.write("cut.csv", "Title\r\nName,Price\r\nAlpha,1\r\nBeta");
   dir.write("cut.TXT", "an older report\r\n");
@@ -295,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"InputIsItsOwnReport", "symbolic", {"zk.TXT"}, "zk.TXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReportIsTheInput, StandardOutputRedirectedOntoTheInputIsRefused) {
+TEST(StandardOutputOntoTheInput, IsRefusedWithFileAlreadyOpen) {
   TempDir dir;
   dir.write("zk.csv", example_input());
   ChildLimits limits;
