@@ -2,10 +2,15 @@
 
 #include <csignal>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "conversion/batch_run.h"
+#include "conversion/command_line.h"
 #include "conversion/program_flow.h"
 #include "platform/posix_file_system.h"
 #include "platform/printer.h"
+#include "platform/standard_output_file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "textio/console.h"
@@ -13,6 +18,7 @@
 #include "textio/printer_copy.h"
 #include "textio/run_checks.h"
 #include "textio/run_error.h"
+#include "textio/run_frame.h"
 #include "textio/stop_signals.h"
 #include "textio/stream_console.h"
 #include "textio/terminal_console.h"
@@ -80,16 +86,50 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
                                  &checks, conversion::WorkSharing::for_host());
 }
 
+// With arguments the program is a tool for scripts: no terminal, no dialogue, the host's own
+// file names, and the report to standard output when asked.
+int run_command_line(const conversion::CommandLine& command) {
+  using Action = conversion::CommandLine::Action;
+  platform::StandardOutput output;
+  platform::StandardError errors;
+  switch (command.action) {
+    case Action::help:
+    case Action::version: {
+      const bool shown = output.write(command.action == Action::help ? conversion::help_text()
+                                                                     : conversion::version_text());
+      return shown ? textio::EXIT_NORMAL : textio::EXIT_FAILURE_REPORTED;
+    }
+    case Action::usage_error:
+      errors.write(conversion::usage_error_text(command.problem));
+      return conversion::EXIT_USAGE_ERROR;
+    case Action::dialogue:
+    case Action::convert:
+      break;
+  }
+  const bool output_closed = platform::hold_closed_standard_streams();
+  textio::RunChecks checks;
+  textio::StopSignals stop_signals(checks);
+  platform::PosixFileSystem host_files(platform::PathStyle::host);
+  platform::StandardOutputFileSystem file_system(host_files, output_closed);
+  return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
+                               conversion::WorkSharing::for_host());
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // A closed output pipe is a refused write, and a file size limit a full disk: neither ends
   // the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 
+  const conversion::CommandLine command =
+      conversion::parse_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
   platform::PosixFileSystem file_system;
   try {
+    if (command.action != conversion::CommandLine::Action::dialogue) {
+      return run_command_line(command);
+    }
     if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
       return run_with_terminal(file_system, *terminal);
     }

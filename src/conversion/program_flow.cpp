@@ -1,8 +1,7 @@
 #include "conversion/program_flow.h"
 
 #include "conversion/file_names.h"
-#include "conversion/layout_scan.h"
-#include "conversion/report_writer.h"
+#include "conversion/passes.h"
 #include "platform/ascii_case.h"
 #include "textio/channel_table.h"
 #include "textio/run_frame.h"
@@ -41,9 +40,7 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
   const FileNames names = derive_file_names(typed_name, console);
   reader.set_alias_long_name(names.input_name, names.long_name);
 
-  Layout layout = make_layout(scan_column_count(reader, names.input_name));
-  scan_column_widths(reader, names.input_name, layout, sharing);
-  ReportWriter(reader, writer).write_report(names, layout, sharing);
+  run_passes(reader, writer, names, sharing);
 
   console.print_line("");
   console.print_line("FINISHED");

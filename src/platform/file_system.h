@@ -46,12 +46,22 @@ struct TransferResult {
   Refusal refusal = Refusal::none;
 };
 
-// The file system as the text layer sees it. Paths are full normalised paths of the form
-// "C:\DIR\NAME.EXT" (slashes may stand for backslashes); the implementation maps them onto its
-// own files. Only regular files are ever opened.
+// The two kinds of path a file system can take.
+enum class PathStyle {
+  dos,   // full normalised paths "C:\DIR\NAME.EXT", which the implementation maps onto its files
+  host,  // the host's own paths, used as they are: no drive, no case folding, no name rules
+};
+
+// The file system as the text layer sees it. Paths are of the kind that path_style() tells: full
+// normalised paths of the form "C:\DIR\NAME.EXT" (slashes may stand for backslashes) unless the
+// file system takes the host's own. Only regular files are ever opened.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // The text layer puts every name through the DOS file-name rules for a dos file system, and
+  // hands a host one the names as they are given.
+  virtual PathStyle path_style() const { return PathStyle::dos; }
 
   // The current directory of drive C: as "\DIR\SUB" ("\" at the root); nullopt when it cannot
   // be obtained.

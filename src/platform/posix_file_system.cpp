@@ -10,16 +10,14 @@
 #include <limits>
 #include <vector>
 
-#include "platform/host_lookup.h"
+#include "platform/host_path.h"
 
 namespace de103::platform {
 namespace {
 
-// Opens a regular file found by `locate`, never anything else: the type is checked before the
+// Opens the regular file at `location`, never anything else: the type is checked before the
 // open (which does not block, so that a FIFO cannot hang the run) and again on the descriptor.
-OpenResult open_regular(std::string_view path, int access, int lock,
-                        std::string_view long_name = {}) {
-  const HostLocation location = locate(path, long_name);
+OpenResult open_regular(const HostLocation& location, int access, int lock) {
   if (location.refusal != Refusal::none) return {-1, location.refusal};
   if (!location.exists) return {-1, Refusal::file_not_found};
 
@@ -83,12 +81,16 @@ std::optional<std::string> PosixFileSystem::current_directory() {
   return directory;
 }
 
+HostLocation PosixFileSystem::locate_path(std::string_view path, std::string_view long_name) const {
+  return style_ == PathStyle::host ? locate_as_given(path) : locate(path, long_name);
+}
+
 OpenResult PosixFileSystem::open_read(std::string_view path) {
   return open_read_alias(path, {});
 }
 
 OpenResult PosixFileSystem::open_read_alias(std::string_view path, std::string_view long_name) {
-  const OpenResult opened = open_regular(path, O_RDONLY, LOCK_SH, long_name);
+  const OpenResult opened = open_regular(locate_path(path, long_name), O_RDONLY, LOCK_SH);
   if (opened.refusal == Refusal::none) {
     ::posix_fadvise(opened.handle, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
@@ -96,11 +98,11 @@ OpenResult PosixFileSystem::open_read_alias(std::string_view path, std::string_v
 }
 
 OpenResult PosixFileSystem::open_write(std::string_view path) {
-  return open_regular(path, O_WRONLY, LOCK_EX);
+  return open_regular(locate_path(path), O_WRONLY, LOCK_EX);
 }
 
 Refusal PosixFileSystem::create_empty(std::string_view path) {
-  const HostLocation location = locate(path);
+  const HostLocation location = locate_path(path);
   if (location.refusal != Refusal::none) return location.refusal;
   if (location.exists) return Refusal::none;
   const int fd = ::open(location.host_path.c_str(),
@@ -165,7 +167,7 @@ Refusal PosixFileSystem::close(FileHandle handle) {
 }
 
 std::optional<FileId> PosixFileSystem::identity(std::string_view path) {
-  const HostLocation location = locate(path);
+  const HostLocation location = locate_path(path);
   struct stat status;
   if (location.refusal != Refusal::none || !location.exists ||
       ::stat(location.host_path.c_str(), &status) != 0) {

@@ -1,5 +1,6 @@
 #include "platform/standard_streams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,6 +54,21 @@ bool write_all(int fd, std::string_view bytes) {
 
 bool StandardOutput::write(std::string_view bytes) {
   return write_all(STDOUT_FILENO, bytes);
+}
+
+bool StandardError::write(std::string_view bytes) {
+  return write_all(STDERR_FILENO, bytes);
+}
+
+bool hold_closed_standard_streams() {
+  bool output_closed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_closed = true;
+    // The lowest free descriptor is this one.
+    ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+  return output_closed;
 }
 
 bool is_terminal(int fd) {

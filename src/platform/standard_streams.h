@@ -27,6 +27,17 @@ class StandardOutput final : public ByteOutput {
   bool write(std::string_view bytes) override;
 };
 
+// File descriptor 2, likewise.
+class StandardError final : public ByteOutput {
+ public:
+  bool write(std::string_view bytes) override;
+};
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file opened
+// later lands on one of them and is taken for a standard stream (a report written to by a
+// message meant for standard error, say). Returns whether descriptor 1 was closed.
+bool hold_closed_standard_streams();
+
 bool is_terminal(int fd);
 // Writes every byte to fd, carrying on after partial writes and interruptions; false when the
 // descriptor refuses them.

@@ -76,7 +76,7 @@ ColumnWriter::~ColumnWriter() {
 }
 
 void ColumnWriter::create(std::string_view name, const CallSite& where) {
-  const std::string path = normalize_file_name(name, file_system_, where);
+  const std::string path = file_system_path(name, file_system_, where);
   if (channels_.in_use(REPORT_CHANNEL) || channels_.holds_path(path, REPORT_CHANNEL, false)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }

@@ -129,4 +129,14 @@ std::string normalize_file_name(std::string_view name, platform::FileSystem& fil
   return path;
 }
 
+std::string file_system_path(std::string_view name, platform::FileSystem& file_system,
+                             const CallSite& where) {
+  if (file_system.path_style() == platform::PathStyle::dos) {
+    return normalize_file_name(name, file_system, where);
+  }
+  if (name.empty()) fail_run(BAD_FILE_NAME_OR_NUMBER, where);
+  if (name.find('\0') != std::string_view::npos) fail_run(BAD_FILE_NAME, where);
+  return std::string(name);
+}
+
 }  // namespace de103::textio

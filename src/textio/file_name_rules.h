@@ -17,4 +17,11 @@ inline constexpr std::size_t MAX_PATH_LENGTH = 129;
 std::string normalize_file_name(std::string_view name, platform::FileSystem& file_system,
                                 const CallSite& where);
 
+// The path under which `file_system` opens the file of a name that the reader or the writer is
+// given: normalize_file_name's for a file system of DOS paths; for one of the host's own paths,
+// the name as it is, which only has to be a path at all (52 for the empty name, 64 for one that
+// holds a NUL byte).
+std::string file_system_path(std::string_view name, platform::FileSystem& file_system,
+                             const CallSite& where);
+
 }  // namespace de103::textio

@@ -29,17 +29,22 @@ void RunFrame::report(const RunError& error) {
   console_.output().flush();
 }
 
-bool RunFrame::close_all() {
+bool close_open_channels(ChannelTable& channels,
+                         const std::function<void(const RunError&)>& failed) {
   bool closed_cleanly = true;
-  for (OpenChannel* owner : channels_.owners()) {
+  for (OpenChannel* owner : channels.owners()) {
     try {
       owner->close(CallSite::current());
     } catch (const RunError& error) {
-      report(error);
+      failed(error);
       closed_cleanly = false;
     }
   }
   return closed_cleanly;
+}
+
+bool RunFrame::close_all() {
+  return close_open_channels(channels_, [this](const RunError& error) { report(error); });
 }
 
 void RunFrame::finish_screen() {

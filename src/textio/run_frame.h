@@ -12,6 +12,12 @@ inline constexpr std::string_view REPORT_PROGRAM_NAME = "DE103";
 inline constexpr int EXIT_NORMAL = 0;
 inline constexpr int EXIT_FAILURE_REPORTED = 255;
 
+// Closes every open channel as its owner's own close does, in channel order. A failure while
+// closing goes to `failed`, and the closing goes on with the remaining channels; false when a
+// close failed.
+bool close_open_channels(ChannelTable& channels,
+                         const std::function<void(const RunError&)>& failed);
+
 // Frames a run: the one place where a failure or a break is caught. It ends the run as the
 // run ended: the failure report or "*Break*", every open file closed as its own close does (a
 // failure while closing reported below the first), the key wait when both standard streams are

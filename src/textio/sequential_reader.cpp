@@ -91,7 +91,7 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const 
 }
 
 void SequentialReader::open(std::string_view name, const CallSite& where) {
-  const std::string path = normalize_file_name(name, file_system_, where);
+  const std::string path = file_system_path(name, file_system_, where);
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }

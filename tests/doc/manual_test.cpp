@@ -1,8 +1,11 @@
 // The manual's list of failure messages (its DIAGNOSTICS section) against the program's own
-// table, so that neither can change without the other.
+// table, and its SYNOPSIS, OPTIONS and EXIT STATUS against what `de103 --help` shows, so that
+// neither can change without the other.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -123,6 +126,134 @@ TEST(Manual, ListsNoFailureMessageThatTheProgramLacks) {
   for (const std::string& message : in_manual) {
     EXPECT_TRUE(in_program.count(message)) << "the program has no failure: " << message;
   }
+}
+
+// --- The command line -----------------------------------------------------------------------
+
+// What the built program shows for --help.
+std::string help_text() {
+  std::string text;
+  FILE* pipe = ::popen("'" DE103_BINARY "' --help", "r");
+  EXPECT_NE(pipe, nullptr);
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    text.append(buffer, got);
+  }
+  EXPECT_EQ(::pclose(pipe), 0);
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines of a section as a reader sees them in fill mode: the words of the text and macro
+// lines joined by blanks, a .br ending a line. The arguments of .B and .I stand apart; those of
+// the alternating font macros (.BR, .RB, .IR, ...) run together.
+std::vector<std::string> section_text(const std::string& name) {
+  std::vector<std::string> lines;
+  std::string current;
+  bool in_section = false;
+  const auto add = [&](const std::string& words) {
+    if (!current.empty()) current += ' ';
+    current += words;
+  };
+  for (const std::string& line : manual_lines()) {
+    if (line.rfind(".SH", 0) == 0) {
+      in_section = line == ".SH " + name;
+      continue;
+    }
+    if (!in_section) continue;
+    if (line == ".br") {
+      lines.push_back(current);
+      current.clear();
+    } else if (line.rfind(".B ", 0) == 0 || line.rfind(".I ", 0) == 0) {
+      std::string words;
+      for (const std::string& argument : macro_arguments(line)) {
+        words += (words.empty() ? "" : " ") + argument;
+      }
+      add(words);
+    } else if (line.size() >= 3 && line[0] == '.' && (line.size() == 3 || line[3] == ' ')) {
+      std::string words;
+      for (const std::string& argument : macro_arguments(line)) words += argument;
+      add(words);
+    } else {
+      add(unescaped(line));
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+// The tags of a section: the text of each line after a .TP.
+std::vector<std::string> section_tags(const std::string& name) {
+  std::vector<std::string> tags;
+  bool in_section = false;
+  bool tag_follows = false;
+  for (const std::string& line : manual_lines()) {
+    if (line.rfind(".SH", 0) == 0) {
+      in_section = line == ".SH " + name;
+      continue;
+    }
+    if (!in_section) continue;
+    if (tag_follows) {
+      const bool apart = line.rfind(".B ", 0) == 0 || line.rfind(".I ", 0) == 0;
+      std::string tag;
+      for (const std::string& argument : macro_arguments(line)) {
+        tag += (apart && !tag.empty() ? " " : "") + argument;
+      }
+      tags.push_back(tag);
+    }
+    tag_follows = line == ".TP";
+  }
+  return tags;
+}
+
+TEST(Manual, SynopsisIsTheUsageThatHelpShows) {
+  // "Usage: de103", then each further form under the first.
+  std::vector<std::string> forms;
+  for (const std::string& line : lines_of(help_text())) {
+    if (line.rfind("Usage: ", 0) == 0) {
+      forms.push_back(line.substr(7));
+    } else if (!forms.empty() && line.rfind("       de103", 0) == 0) {
+      forms.push_back(line.substr(7));
+    } else if (!forms.empty()) {
+      break;
+    }
+  }
+  ASSERT_FALSE(forms.empty()) << "no usage in the help";
+  EXPECT_EQ(section_text("SYNOPSIS"), forms);
+}
+
+TEST(Manual, OptionsAreTheOptionsThatHelpShows) {
+  // Lines of the help that begin with two blanks and a dash: the option, then two blanks or
+  // more and what it does.
+  std::vector<std::string> options;
+  for (const std::string& line : lines_of(help_text())) {
+    if (line.rfind("  -", 0) == 0) options.push_back(line.substr(2, line.find("  ", 2) - 2));
+  }
+  ASSERT_FALSE(options.empty()) << "no options in the help";
+  EXPECT_EQ(section_tags("OPTIONS"), options);
+}
+
+TEST(Manual, ExitStatusNamesEveryCodeThatHelpShows) {
+  const std::string help = help_text();
+  const std::size_t start = help.find("Exit status:");
+  ASSERT_NE(start, std::string::npos) << "the help names no exit status";
+  std::string rest = help.substr(start);
+  std::set<std::string> codes;
+  static const std::regex CODE(R"(\b([0-9]+) (when|for)\b)");
+  for (std::smatch match; std::regex_search(rest, match, CODE); rest = match.suffix()) {
+    codes.insert(match[1]);
+  }
+  ASSERT_EQ(codes.size(), 3u);
+  const std::vector<std::string> tags = section_tags("EXIT STATUS");
+  const std::set<std::string> in_manual(tags.begin(), tags.end());
+  EXPECT_EQ(in_manual, codes);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "e2e/expected_banner.h"
+#include "e2e/limited_runner.h"
 
 namespace de103::e2e {
 
@@ -89,6 +90,12 @@ std::string finished_dialogue(std::string_view typed_answer) {
 
 RunResult run_de103(const TempDir& dir, std::string_view input) {
   return run_program(DE103_BINARY, dir.path(), input);
+}
+
+RunResult run_de103_with(const TempDir& dir, const std::vector<std::string>& arguments) {
+  ChildLimits limits;
+  limits.arguments = arguments;
+  return run_limited(DE103_BINARY, dir.path(), "", limits);
 }
 
 ::testing::AssertionResult is_failure_log(const std::string& out, const std::string& before,

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/process_runner.h"
 
@@ -54,6 +55,8 @@ std::string finished_dialogue(std::string_view typed_answer);
 
 // Runs the built program in `dir` with `input` on its standard input.
 RunResult run_de103(const TempDir& dir, std::string_view input);
+// Runs the built program in `dir` with `arguments`, its standard input empty.
+RunResult run_de103_with(const TempDir& dir, const std::vector<std::string>& arguments);
 
 // Whether `out` is `before` followed by exactly one failure report for `message`:
 // CR LF, the message, the location with a place of the form XXXX:XXXX (upper-case hex), CR LF.

@@ -93,6 +93,7 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
   envp.push_back(nullptr);
   std::vector<std::string> arguments = limits.wrapper;
   arguments.push_back(program);
+  arguments.insert(arguments.end(), limits.arguments.begin(), limits.arguments.end());
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -18,6 +18,8 @@ namespace de103::e2e {
 struct ChildLimits {
   // Put in front of the program, which becomes their last argument (setpriv and its options).
   std::vector<std::string> wrapper;
+  // Given to the program behind its name.
+  std::vector<std::string> arguments;
   std::optional<rlim_t> open_files;     // RLIMIT_NOFILE
   std::optional<rlim_t> file_size;      // RLIMIT_FSIZE, in bytes
   std::optional<rlim_t> address_space;  // RLIMIT_AS, in bytes

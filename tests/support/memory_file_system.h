@@ -33,6 +33,10 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::vector<std::size_t> write_sizes;
   std::vector<std::size_t> read_sizes;
 
+  // With PathStyle::host the paths are the names as the command line gives them.
+  platform::PathStyle style = platform::PathStyle::dos;
+
+  platform::PathStyle path_style() const override { return style; }
   std::optional<std::string> current_directory() override;
   bool drive_exists(char letter) override { return letter == 'C'; }
   platform::OpenResult open_read(std::string_view path) override;

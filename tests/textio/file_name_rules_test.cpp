@@ -175,5 +175,47 @@ TEST(FileNameRules, PathLimitCountsTheWholePath) {
                             });
 }
 
+// A file system of the host's own paths is handed every name as it is given: no drive, no case,
+// no 8.3 shape, no limit of 129 bytes; only what is no path at all is refused.
+TEST(FileSystemPath, TakesTheHostsNamesAsTheyAreGiven) {
+  const std::string long_path = "data/" + std::string(300, 'x') + ".csv";
+  const std::vector<NameCase> cases = {
+      {"zk.csv", "zk.csv"},
+      {"FundPrices2008.csv", "FundPrices2008.csv"},
+      {"data/Zk.Download.CSV", "data/Zk.Download.CSV"},
+      {"../up/zk", "../up/zk"},
+      {"/abs/zk.csv", "/abs/zk.csv"},
+      {"C:\\ZK.CSV", "C:\\ZK.CSV"},
+      {"a+b,c;d=e.csv", "a+b,c;d=e.csv"},
+      {long_path, long_path},
+      {"", "", BAD_FILE_NAME_OR_NUMBER},
+      {"zk\0.csv"s, "", BAD_FILE_NAME},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    MemoryFileSystem fs;
+    fs.style = platform::PathStyle::host;
+    fs.current_fails = true;  // never asked
+    std::string path;
+    EXPECT_EQ(failure_number([&] { path = file_system_path(c.name, fs, CallSite::current()); }),
+              c.failure);
+    if (c.failure == 0) {
+      EXPECT_EQ(path, c.path);
+    }
+  }
+}
+
+TEST(FileSystemPath, PutsNamesForADosFileSystemThroughTheFileNameRules) {
+  MemoryFileSystem fs;
+  fs.current = "\\DATA";
+  for (const std::string name : {"zk.csv", "..\\prices.csv", "sub/ZK"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(file_system_path(name, fs, CallSite::current()),
+              normalize_file_name(name, fs, CallSite::current()));
+  }
+  EXPECT_EQ(failure_number([&] { file_system_path("A.B.CSV", fs, CallSite::current()); }),
+            BAD_FILE_NAME);
+}
+
 }  // namespace
 }  // namespace de103::textio

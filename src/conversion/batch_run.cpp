@@ -1,0 +1,66 @@
+#include "conversion/batch_run.h"
+
+#include "conversion/command_line.h"
+#include "conversion/passes.h"
+#include "platform/standard_output_file_system.h"
+#include "textio/channel_table.h"
+#include "textio/column_writer.h"
+#include "textio/run_frame.h"
+#include "textio/sequential_reader.h"
+
+namespace de103::conversion {
+
+std::string default_report_name(std::string_view file) {
+  const std::size_t slash = file.rfind('/');
+  const std::size_t component = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t point = file.rfind('.');
+  const bool has_extension = point != std::string_view::npos && point > component &&
+                             file.find_first_not_of('.', component) < point;
+  return std::string(file.substr(0, has_extension ? point : file.size())) +
+         std::string(REPORT_EXTENSION);
+}
+
+FileNames command_line_names(std::string_view file, const std::optional<std::string>& report) {
+  FileNames names;
+  names.typed_name = file;
+  names.input_name = file;
+  if (!report) {
+    names.output_name = default_report_name(file);
+  } else if (*report == STANDARD_OUTPUT_NAME) {
+    names.output_name = platform::StandardOutputFileSystem::STANDARD_OUTPUT_PATH;
+  } else {
+    names.output_name = *report;
+  }
+  return names;
+}
+
+int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,
+              platform::FileSystem& file_system, platform::ByteOutput& errors,
+              textio::RunChecks* checks, const WorkSharing& sharing) {
+  textio::ChannelTable channels;
+  textio::SequentialReader reader(file_system, channels);
+  textio::ColumnWriter writer(file_system, channels);
+  reader.set_checks(checks);
+  writer.set_checks(checks);
+
+  bool all_converted = true;
+  for (const std::string& file : files) {
+    const auto tell = [&](const textio::RunError& error) {
+      errors.write(std::string(PROGRAM_NAME) + ": " + file + ": " + std::string(error.message()) +
+                   "\n");
+    };
+    try {
+      run_passes(reader, writer, command_line_names(file, report), sharing);
+    } catch (const textio::RunError& error) {
+      tell(error);
+      close_open_channels(channels, tell);
+      all_converted = false;
+    } catch (const textio::RunSignal&) {
+      close_open_channels(channels, tell);
+      throw;
+    }
+  }
+  return all_converted ? textio::EXIT_NORMAL : textio::EXIT_FAILURE_REPORTED;
+}
+
+}  // namespace de103::conversion

@@ -1,0 +1,15 @@
+#include "conversion/passes.h"
+
+#include "conversion/layout_scan.h"
+#include "conversion/report_writer.h"
+
+namespace de103::conversion {
+
+void run_passes(textio::SequentialReader& reader, textio::ColumnWriter& writer,
+                const FileNames& names, const WorkSharing& sharing) {
+  Layout layout = make_layout(scan_column_count(reader, names.input_name));
+  scan_column_widths(reader, names.input_name, layout, sharing);
+  ReportWriter(reader, writer).write_report(names, layout, sharing);
+}
+
+}  // namespace de103::conversion

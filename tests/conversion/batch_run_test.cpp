@@ -1,0 +1,268 @@
+#include "conversion/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_support.h"
+#include "conversion/program_flow.h"
+#include "platform/standard_output_file_system.h"
+#include "textio/run_error.h"
+#include "textio/stream_console.h"
+
+namespace de103::conversion {
+namespace {
+
+using de103::testing::MemoryFileSystem;
+using test_support::CapturedOutput;
+using test_support::crlf_lines;
+using test_support::fund_price_list;
+using test_support::ScriptedKeys;
+
+// A file system of host paths in memory, holding `files`.
+MemoryFileSystem host_files(std::map<std::string, std::string> files) {
+  MemoryFileSystem fs;
+  fs.style = platform::PathStyle::host;
+  fs.files = std::move(files);
+  return fs;
+}
+
+struct Batch {
+  int exit_code = -1;
+  std::string errors;
+};
+
+Batch convert(MemoryFileSystem& fs, const std::vector<std::string>& files,
+              const std::optional<std::string>& report = std::nullopt,
+              textio::RunChecks* checks = nullptr) {
+  CapturedOutput errors;
+  Batch batch;
+  batch.exit_code = run_batch(files, report, fs, errors, checks);
+  batch.errors = errors.bytes;
+  return batch;
+}
+
+TEST(DefaultReportName, ReplacesTheLastExtensionOfTheLastComponent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"ZK.CSV", "ZK.TXT"},
+      {"zk.csv", "zk.TXT"},
+      {"ZK", "ZK.TXT"},
+      {"FundPrices2008.csv", "FundPrices2008.TXT"},
+      {"prices.2008.csv", "prices.2008.TXT"},
+      {"ZK.TXT", "ZK.TXT"},
+      {"zk.", "zk.TXT"},
+      {"data.v2/zk", "data.v2/zk.TXT"},
+      {"../downloads/Fund Prices.CSV", "../downloads/Fund Prices.TXT"},
+      {".hidden", ".hidden.TXT"},
+      {"data/.hidden.csv", "data/.hidden.TXT"},
+      {"..", "...TXT"},
+      {"", ".TXT"},
+  };
+  for (const auto& [file, report] : cases) {
+    EXPECT_EQ(default_report_name(file), report) << file;
+  }
+}
+
+TEST(CommandLineNames, ReadTheFileAsGivenAndWriteWhereTheOptionSays) {
+  const FileNames beside = command_line_names("data/zk.csv", std::nullopt);
+  EXPECT_EQ(beside.input_name, "data/zk.csv");
+  EXPECT_EQ(beside.output_name, "data/zk.TXT");
+  EXPECT_FALSE(beside.aliased);
+  EXPECT_EQ(command_line_names("zk.csv", "out/report").output_name, "out/report");
+  EXPECT_EQ(command_line_names("zk.csv", "-").output_name,
+            platform::StandardOutputFileSystem::STANDARD_OUTPUT_PATH);
+  EXPECT_EQ(command_line_names("zk.csv", "./-").output_name, "./-");
+}
+
+// --- The same conversion as the dialogue's -------------------------------------------------
+
+// The report and the failure message (empty when none) of a dialogue that answers ZK.CSV.
+std::pair<std::string, std::string> dialogue_of(const std::string& input) {
+  MemoryFileSystem fs;
+  fs.files["C:\\ZK.CSV"] = input;
+  CapturedOutput out;
+  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
+  ScriptedKeys keys{"ZK.CSV", ""};
+  textio::Console console(output, keys);
+  run_program(console, fs, false, nullptr);
+  std::string message;
+  if (const std::size_t end = out.bytes.find(" in line No line number"); end != std::string::npos) {
+    const std::size_t start = out.bytes.rfind("\r\n", end) + 2;
+    message = out.bytes.substr(start, end - start);
+  }
+  const auto report = fs.files.find("C:\\ZK.TXT");
+  return {report == fs.files.end() ? "<none>" : report->second, message};
+}
+
+TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
+  std::string long_list = crlf_lines({"Long list", "Name,Price"});
+  for (int i = 0; i < 45; ++i) long_list += "\"Fund, number " + std::to_string(i) + "\",1.0\r\n";
+  const std::string inputs[] = {
+      fund_price_list(),
+      long_list,
+      crlf_lines({"Title", "A,B,C", "1,,3", ",,", "4,5,6"}),
+      crlf_lines({"Title only"}),                       // pass 1 fails
+      crlf_lines({"Title", "A,B,C", "1,2"}),            // pass 2 fails inside a record
+      "Title\nName,Price\n" + std::string(40000, 'x'),  // a line too long
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
+    const auto [report, message] = dialogue_of(input);
+    MemoryFileSystem fs = host_files({{"Downloads/Fund Prices 2008.csv", input}});
+
+    const Batch batch = convert(fs, {"Downloads/Fund Prices 2008.csv"});
+
+    const auto written = fs.files.find("Downloads/Fund Prices 2008.TXT");
+    EXPECT_EQ(written == fs.files.end() ? "<none>" : written->second, report);
+    if (message.empty()) {
+      EXPECT_EQ(batch.exit_code, 0);
+      EXPECT_EQ(batch.errors, "");
+    } else {
+      EXPECT_EQ(batch.exit_code, 255);
+      EXPECT_EQ(batch.errors, "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
+    }
+    EXPECT_EQ(fs.open_count(), 0u);
+  }
+}
+
+// --- Several files, and where their reports go ---------------------------------------------
+
+TEST(BatchRun, TriesEveryFileAndTellsEachFailureByItsName) {
+  MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()},
+                                    {"data/b.CSV", fund_price_list()},
+                                    {"short.csv", crlf_lines({"Title"})}});
+
+  const Batch batch = convert(fs, {"missing.csv", "a.csv", "short.csv", "data/b.CSV", ""});
+
+  EXPECT_EQ(batch.exit_code, 255);
+  EXPECT_EQ(batch.errors,
+            "de103: missing.csv: File not found\n"
+            "de103: short.csv: Input past end of file\n"
+            "de103: : Bad file name or number\n");
+  EXPECT_EQ(fs.files.at("a.TXT"), dialogue_of(fund_price_list()).first);
+  EXPECT_EQ(fs.files.at("data/b.TXT"), fs.files.at("a.TXT"));
+  EXPECT_EQ(fs.files.count("missing.TXT") + fs.files.count("short.TXT"), 0u);
+  EXPECT_EQ(fs.open_count(), 0u);
+}
+
+TEST(BatchRun, EndsWithZeroAndSaysNothingWhenEveryFileConverts) {
+  MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()}, {"b", fund_price_list()}});
+  const Batch batch = convert(fs, {"a.csv", "b"});
+  EXPECT_EQ(batch.exit_code, 0);
+  EXPECT_EQ(batch.errors, "");
+  EXPECT_EQ(fs.files.count("a.TXT") + fs.files.count("b.TXT"), 2u);
+}
+
+TEST(BatchRun, WritesTheReportThatTheOptionNames) {
+  MemoryFileSystem fs = host_files({{"zk.csv", fund_price_list()}});
+  ASSERT_EQ(convert(fs, {"zk.csv"}, "reports/zk report").exit_code, 0);
+  EXPECT_EQ(fs.files.at("reports/zk report"), dialogue_of(fund_price_list()).first);
+  EXPECT_EQ(fs.files.count("zk.TXT"), 0u);
+}
+
+// --- The files that hold data --------------------------------------------------------------
+
+TEST(BatchRun, RefusesAReportThatIsTheInputBeforeAnythingIsCut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::optional<std::string> report;
+    std::map<std::string, std::string> links;
+  };
+  const Case cases[] = {
+      {"ItsOwnReportName", {"zk.TXT"}, std::nullopt, {}},
+      {"NamedByTheOption", {"data/zk.csv"}, "data/zk.csv", {}},
+      {"ASecondNameOfTheInput", {"zk.csv"}, std::nullopt, {{"zk.TXT", "zk.csv"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs = host_files({{c.files.front(), fund_price_list()}});
+    fs.links = c.links;
+
+    const Batch batch = convert(fs, c.files, c.report);
+
+    EXPECT_EQ(batch.exit_code, 255);
+    EXPECT_EQ(batch.errors, "de103: " + c.files.front() + ": File already open\n");
+    EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{c.files.front(), fund_price_list()}}));
+    EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "truncate"), 0);
+    EXPECT_EQ(fs.open_count(), 0u);
+  }
+}
+
+TEST(BatchRun, LeavesAnExistingReportAloneWhenAMeasuringPassFails) {
+  const std::string cut_inputs[] = {
+      crlf_lines({"Title only"}),
+      crlf_lines({"Title", "A,B,C", "1,2,3", "4,5"}),
+  };
+  for (const std::string& input : cut_inputs) {
+    MemoryFileSystem fs = host_files({{"zk.csv", input}, {"zk.TXT", "an older report"}});
+    EXPECT_EQ(convert(fs, {"zk.csv"}).exit_code, 255);
+    EXPECT_EQ(fs.files.at("zk.TXT"), "an older report");
+  }
+}
+
+// Asks the run to stop, as a stop signal does, once the report is created: input and report
+// are then both open.
+class StopAtCreate final : public platform::FileSystem {
+ public:
+  StopAtCreate(MemoryFileSystem& inner, textio::RunChecks& checks)
+      : inner_(inner), checks_(checks) {}
+  platform::PathStyle path_style() const override { return inner_.path_style(); }
+  std::optional<std::string> current_directory() override { return inner_.current_directory(); }
+  bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
+  platform::OpenResult open_read(std::string_view path) override { return inner_.open_read(path); }
+  platform::OpenResult open_write(std::string_view path) override {
+    checks_.request_signal(SIGTERM);
+    return inner_.open_write(path);
+  }
+  platform::Refusal create_empty(std::string_view path) override {
+    return inner_.create_empty(path);
+  }
+  platform::TransferResult read(platform::FileHandle handle, char* buffer,
+                                std::size_t size) override {
+    return inner_.read(handle, buffer, size);
+  }
+  platform::TransferResult write(platform::FileHandle handle, const char* data,
+                                 std::size_t size) override {
+    return inner_.write(handle, data, size);
+  }
+  platform::Refusal truncate(platform::FileHandle handle) override {
+    return inner_.truncate(handle);
+  }
+  platform::Refusal close(platform::FileHandle handle) override { return inner_.close(handle); }
+  std::optional<platform::FileId> identity(std::string_view path) override {
+    return inner_.identity(path);
+  }
+  std::optional<platform::FileId> identity(platform::FileHandle handle) override {
+    return inner_.identity(handle);
+  }
+
+ private:
+  MemoryFileSystem& inner_;
+  textio::RunChecks& checks_;
+};
+
+TEST(BatchRun, ClosesTheOpenFilesOnAStopSignalAndTriesNoFurtherFile) {
+  MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()}, {"b.csv", fund_price_list()}});
+  textio::RunChecks checks;
+  StopAtCreate stopping(fs, checks);
+  CapturedOutput errors;
+
+  int signal_number = 0;
+  try {
+    run_batch({"a.csv", "b.csv"}, std::nullopt, stopping, errors, &checks);
+  } catch (const textio::RunSignal& stop) {
+    signal_number = stop.signal_number();
+  }
+
+  EXPECT_EQ(signal_number, SIGTERM);
+  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_EQ(errors.bytes, "");
+  EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "open_read b.csv"), 0);
+  EXPECT_EQ(fs.files.at("a.csv"), fund_price_list());
+}
+
+}  // namespace
+}  // namespace de103::conversion
