@@ -64,7 +64,7 @@ std::string on_pseudo_terminal(
       if (!terminal) {
         failure = "the terminal was not found";
       } else {
-        platform::TerminalSession session(terminal->fd(), "");
+        platform::TerminalSession session(*terminal, "");
         RunChecks checks(std::move(actions));
         Keyboard keyboard(*terminal, checks);
         failure = scenario(master, keyboard, checks);
@@ -131,7 +131,8 @@ TEST(Keyboard, RunKeysWhileTheConversionWorksAreRecordedAsRequests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     std::string acted;
-    RunChecks::Actions actions{[&] { acted += "pause"; }, [&] { acted += "printer copy"; }};
+    RunChecks::Actions actions{[&] { acted += "pause"; }, [&] { acted += "printer copy"; },
+                               [&] { acted += "redraw"; }};
     EXPECT_EQ(on_pseudo_terminal(
                   [&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
                     if (!type_on(master, c.bytes)) return "not typed";
@@ -252,6 +253,7 @@ TEST(Keyboard, PauseLastsUntilAKeyWhichIsConsumed) {
                                  pausing.store(true);
                                  paused_keyboard->wait_for_resume();
                                },
+                               {},
                                {}};
     std::vector<std::string> left;
     EXPECT_EQ(on_pseudo_terminal(
@@ -273,6 +275,7 @@ TEST(Keyboard, InsDoesNotEndThePause) {
                                pausing.store(true);
                                paused_keyboard->wait_for_resume();
                              },
+                             {},
                              {}};
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, RunChecks& checks) {
