@@ -55,7 +55,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   textio::TerminalConsoleOutput* screen_for_redraw = nullptr;
   textio::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
                             [&] { copy_for_switch->switch_copy(); },
-                            [&] { screen_for_redraw->flush(); }});
+                            [&] { screen_for_redraw->redraw(); }});
   textio::StopSignals stop_signals(checks);
   textio::Keyboard keyboard(terminal, checks);
   keyboard_for_pause = &keyboard;

@@ -43,6 +43,9 @@ class ScreenRenderer {
   // The terminal's window as it is now, in lines and columns (both above 0); the next render
   // draws the whole window anew when it changed.
   void set_window(int lines, int columns);
+  // The next render draws the whole window anew: after a change of its size that may have
+  // been undone before the render.
+  void draw_all_next() { window_changed_ = true; }
   // Gives the terminal back: cursor at the model's cursor, visible, of its default shape;
   // whole-screen scrolling; attributes reset.
   void end(const ScreenModel& model);

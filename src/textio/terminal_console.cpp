@@ -86,6 +86,12 @@ void TerminalConsoleOutput::follow_window() {
                        window.columns > 0 ? window.columns : model_.width());
 }
 
+void TerminalConsoleOutput::redraw() {
+  // A terminal that changed its size and changed it back may still show other cells.
+  renderer_.draw_all_next();
+  flush();
+}
+
 void TerminalConsoleOutput::flush() {
   follow_window();
   renderer_.render(model_, !typing_  ? ScreenRenderer::Cursor::hidden

@@ -36,6 +36,8 @@ class TerminalConsoleOutput final : public ConsoleOutput {
   void write_plain(std::string_view bytes) override;
   void flush() override;
   void show_function_line(bool on) override;
+  // The window has changed its size: the whole of it is drawn anew.
+  void redraw();
 
   const ScreenModel& model() const { return model_; }
 
