@@ -54,11 +54,8 @@ void Keyboard::run() {
         break;
       case platform::TerminalInput::Kind::woken:
         break;
-      case platform::TerminalInput::Kind::resized: {
-        std::lock_guard lock(mutex_);
-        checks_.request(RunChecks::REDRAW);
-      }
-        changed_.notify_all();
+      case platform::TerminalInput::Kind::resized:
+        request_redraw();
         break;
       case platform::TerminalInput::Kind::gone:
         gone_.store(true);
@@ -67,6 +64,15 @@ void Keyboard::run() {
     }
     if (event) handle(*event);
   }
+}
+
+void Keyboard::request_redraw() {
+  {
+    // Under the lock: a wait that has just found nothing to wake for is woken by the notice.
+    std::lock_guard lock(mutex_);
+    checks_.request(RunChecks::REDRAW);
+  }
+  changed_.notify_all();
 }
 
 void Keyboard::handle(const KeyEvent& event) {

@@ -44,6 +44,7 @@ class Keyboard {
  private:
   void run();
   void handle(const KeyEvent& event);
+  void request_redraw();
 
   platform::Terminal& terminal_;
   RunChecks& checks_;
