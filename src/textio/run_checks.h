@@ -21,10 +21,12 @@ class RunChecks {
   struct Actions {
     std::function<void()> pause;         // waits until a key resumes the run
     std::function<void()> printer_copy;  // switches the printer copy
-    std::function<void()> redraw;        // draws the screen again for the window it has now
+    // Draws the screen again for the window it has now; it may be left out.
+    std::function<void()> redraw = {};
   };
 
-  explicit RunChecks(Actions actions = {}) : actions_(std::move(actions)) {}
+  RunChecks() = default;
+  explicit RunChecks(Actions actions) : actions_(std::move(actions)) {}
 
   // From any thread.
   void request(unsigned requests) { pending_.fetch_or(requests, std::memory_order_relaxed); }

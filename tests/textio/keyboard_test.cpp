@@ -268,7 +268,6 @@ TEST(Keyboard, PauseLastsUntilAKeyWhichIsConsumed) {
                                  pausing.store(true);
                                  paused_keyboard->wait_for_resume();
                                },
-                               {},
                                {}};
     std::vector<std::string> left;
     EXPECT_EQ(on_pseudo_terminal(
@@ -290,7 +289,6 @@ TEST(Keyboard, InsDoesNotEndThePause) {
                                pausing.store(true);
                                paused_keyboard->wait_for_resume();
                              },
-                             {},
                              {}};
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, RunChecks& checks) {
