@@ -371,13 +371,13 @@ TEST(Keyboard, WindowSizeChangeIsARequestToDrawTheScreenAgain) {
                     size.ws_col = 60;
                     if (::ioctl(master, TIOCSWINSZ, &size) != 0) return "no new size";
                     if (!type_on(master, "b")) return "not typed";
-                    // A wait for a key ends for the request, as a key would end it.
+                    // A wait for a key ends for the request, as a key would end it; the
+                    // keys come in the order typed, before or after it.
+                    std::vector<std::string> keys;
                     const auto waited = std::chrono::steady_clock::now();
                     while (!checks.requested(RunChecks::REDRAW)) {
                       if (const auto key = keyboard.wait_key(STATE_DEADLINE)) {
-                        if (describe(key) != describe(Key{KeyAction::type, 'a'})) {
-                          return "got " + describe(key);
-                        }
+                        keys.push_back(describe(key));
                       } else if (std::chrono::steady_clock::now() - waited > STATE_DEADLINE) {
                         return "no request";
                       }
@@ -385,6 +385,11 @@ TEST(Keyboard, WindowSizeChangeIsARequestToDrawTheScreenAgain) {
                     checks.check();
                     if (redraws != 1) return "redrawn " + std::to_string(redraws) + " times";
                     if (checks.pending()) return "a request is left";
+                    while (keys.size() < 2)
+                      keys.push_back(describe(keyboard.wait_key(STATE_DEADLINE)));
+                    const std::vector<std::string> typed = {describe(Key{KeyAction::type, 'a'}),
+                                                            describe(Key{KeyAction::type, 'b'})};
+                    if (keys != typed) return "got " + keys.front() + " and " + keys.back();
                     return "";
                   },
                   {{}, {}, [&] { ++redraws; }}),
