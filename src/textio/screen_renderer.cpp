@@ -123,6 +123,7 @@ void ScreenRenderer::render(ScreenModel& model, Cursor cursor) {
   const bool whole = holds_model(model);
   const int top = whole ? 1 : std::max(1, line - window_lines_ + 1);
   if (top != top_) {
+    // Every line shown moves: the window is drawn anew.
     top_ = top;
     window_changed_ = true;
   }

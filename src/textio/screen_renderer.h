@@ -29,8 +29,9 @@ namespace de103::textio {
 // later. While the window holds the whole model, the model stands at its top left. In a smaller
 // window it shows the model's columns 1 to the window's width, and as many lines as fit, from
 // line 1 down, or, where the cursor's line would lie below the window, ending with that line:
-// what is typed stays in sight. Each change of the window clears it and draws it anew; there
-// the scroll region is the whole window and scrolls are drawn as changed cells.
+// what is typed stays in sight. Each change of the window, and each move of the lines shown,
+// clears it and draws it anew. In a smaller window the scroll region is the whole window, and
+// scrolls are drawn as the cells they changed.
 class ScreenRenderer {
  public:
   enum class Cursor { hidden, underline, block };
