@@ -55,16 +55,20 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   const int width = columns > 0 ? columns : DEFAULT_WIDTH;
   const int height = lines > 1 ? lines : DEFAULT_HEIGHT;
 
-  platform::TerminalSession session(terminal.fd(), textio::ScreenRenderer::restore_sequence());
+  platform::TerminalSession session(terminal, textio::ScreenRenderer::restore_sequence());
   textio::Keyboard* keyboard_for_pause = nullptr;
   textio::PrinterCopyOutput* copy_for_switch = nullptr;
-  textio::RunChecks checks(
-      {[&] { keyboard_for_pause->wait_for_resume(); }, [&] { copy_for_switch->switch_copy(); }});
+  textio::TerminalConsoleOutput* screen_for_redraw = nullptr;
+  textio::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
+                            [&] { copy_for_switch->switch_copy(); },
+                            [&] { screen_for_redraw->redraw(); }});
   textio::StopSignals stop_signals(checks);
   textio::Keyboard keyboard(terminal, checks);
   keyboard_for_pause = &keyboard;
 
-  textio::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale());
+  textio::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale(),
+                                       [&] { return terminal.window_size(); });
+  screen_for_redraw = &screen;
   platform::StandardOutput standard_output;
   textio::StreamConsoleOutput texts(standard_output, width);
   textio::SplitConsoleOutput split(texts, screen);

@@ -24,18 +24,25 @@ std::optional<Terminal> Terminal::open() {
 }
 
 Terminal::Terminal(int fd, bool owned) : fd_(fd), owned_(owned) {
-  if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+  for (int* pipe : {wake_pipe_, size_pipe_}) {
+    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) pipe[0] = pipe[1] = -1;
+  }
 }
 
 Terminal::Terminal(Terminal&& other) noexcept
-    : fd_(other.fd_), owned_(other.owned_), wake_pipe_{other.wake_pipe_[0], other.wake_pipe_[1]} {
+    : fd_(other.fd_),
+      owned_(other.owned_),
+      wake_pipe_{other.wake_pipe_[0], other.wake_pipe_[1]},
+      size_pipe_{other.size_pipe_[0], other.size_pipe_[1]},
+      typed_as_lf_(other.typed_as_lf_.load()) {
   other.owned_ = false;
   other.wake_pipe_[0] = other.wake_pipe_[1] = -1;
+  other.size_pipe_[0] = other.size_pipe_[1] = -1;
 }
 
 Terminal::~Terminal() {
   if (owned_) ::close(fd_);
-  for (const int end : wake_pipe_) {
+  for (const int end : {wake_pipe_[0], wake_pipe_[1], size_pipe_[0], size_pipe_[1]}) {
     if (end >= 0) ::close(end);
   }
 }
@@ -48,6 +55,12 @@ int Terminal::columns() const {
 int Terminal::lines() const {
   winsize size{};
   return ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+}
+
+WindowSize Terminal::window_size() const {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
 }
 
 bool Terminal::utf8_locale() {
@@ -63,24 +76,38 @@ bool Terminal::write(std::string_view bytes) {
   return write_all(fd_, bytes);
 }
 
-std::optional<unsigned char> Terminal::read_byte(int timeout_ms) {
-  pollfd watched[2] = {{fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-  const int count = wake_pipe_[0] >= 0 ? 2 : 1;
+namespace {
+
+// Empties a non-blocking pipe; whether anything was in it.
+bool drain(int pipe_end) {
+  bool any = false;
+  char drained[64];
+  while (::read(pipe_end, drained, sizeof drained) > 0) any = true;
+  return any;
+}
+
+}  // namespace
+
+TerminalInput Terminal::read(int timeout_ms) {
+  pollfd watched[3] = {{fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}, {size_pipe_[0], POLLIN, 0}};
   for (;;) {
-    const int ready = ::poll(watched, count, timeout_ms);
+    const int ready = ::poll(watched, 3, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    if (count == 2 && watched[1].revents != 0) {
-      char drained;
-      while (::read(wake_pipe_[0], &drained, 1) == 1) {
-      }
-      return std::nullopt;
-    }
+    if (ready < 0) return {TerminalInput::Kind::gone};
+    if (ready == 0) return {TerminalInput::Kind::timed_out};
+    if (watched[1].revents != 0 && drain(wake_pipe_[0])) return {TerminalInput::Kind::woken};
+    if (watched[2].revents != 0 && drain(size_pipe_[0])) return {TerminalInput::Kind::resized};
+    if (watched[0].revents == 0) continue;
     unsigned char byte;
     const ssize_t got = ::read(fd_, &byte, 1);
-    if (got == 1) return byte;
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return std::nullopt;
+    if (got != 1) return {TerminalInput::Kind::gone};
+    // A byte of the type-ahead: the ordinary mode's LF was Enter's CR.
+    std::size_t typed_as_lf = typed_as_lf_.load();
+    while (typed_as_lf > 0 && !typed_as_lf_.compare_exchange_weak(typed_as_lf, typed_as_lf - 1)) {
+    }
+    if (typed_as_lf > 0 && byte == '\n') byte = '\r';
+    return {TerminalInput::Kind::byte, byte};
   }
 }
 
@@ -93,6 +120,7 @@ void Terminal::wake_up() {
 
 void Terminal::discard_input() {
   ::tcflush(fd_, TCIFLUSH);
+  typed_as_lf_.store(0);
 }
 
 namespace {
@@ -104,6 +132,7 @@ struct SavedTerminal {
   termios settings{};
   char restore[64] = {};
   std::size_t restore_length = 0;
+  int size_pipe = -1;  // the write end of the terminal's pipe for changes of the window's size
   struct sigaction previous[32] = {};
 };
 SavedTerminal saved_terminal;
@@ -130,9 +159,18 @@ void on_crash(int signal_number) {
   ::raise(signal_number);
 }
 
+void on_window_change(int) {
+  const int saved_errno = errno;
+  const char change = 1;
+  // The pipe is non-blocking: when it is full, a change is already waiting to be seen.
+  [[maybe_unused]] const ssize_t ignored = ::write(saved_terminal.size_pipe, &change, 1);
+  errno = saved_errno;
+}
+
 }  // namespace
 
-TerminalSession::TerminalSession(int fd, std::string restore_sequence) {
+TerminalSession::TerminalSession(Terminal& terminal, std::string restore_sequence) {
+  const int fd = terminal.fd();
   termios settings{};
   if (::tcgetattr(fd, &settings) != 0) return;
   saved_terminal.fd = fd;
@@ -155,10 +193,29 @@ TerminalSession::TerminalSession(int fd, std::string restore_sequence) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   active_ = ::tcsetattr(fd, TCSADRAIN, &raw) == 0;
+  if (!active_) return;
+  // Counted at once, before anything is read: in the ordinary mode the count holds only whole
+  // lines, in byte-at-a-time mode all of the queue. A Ctrl+J typed ahead is read as Enter: the
+  // ordinary mode left nothing to tell it from a CR by.
+  int waiting = 0;
+  const bool cr_became_lf = (settings.c_iflag & ICRNL) != 0 && (settings.c_iflag & IGNCR) == 0;
+  if (cr_became_lf && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+    terminal.typed_as_lf_.store(static_cast<std::size_t>(waiting));
+  }
+
+  saved_terminal.size_pipe = terminal.size_pipe_[1];
+  struct sigaction window_action {};
+  window_action.sa_handler = on_window_change;
+  sigemptyset(&window_action.sa_mask);
+  // The run's file and terminal calls go on where the signal found them.
+  window_action.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &window_action, &previous_window_action_);
 }
 
 TerminalSession::~TerminalSession() {
   if (!active_) return;
+  ::sigaction(SIGWINCH, &previous_window_action_, nullptr);
+  saved_terminal.size_pipe = -1;
   restore_terminal_now();
   saved_terminal.fd = -1;
   for (const int signal_number : CRASH_SIGNALS) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
+#include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +12,19 @@
 #include "platform/byte_stream.h"
 
 namespace de103::platform {
+
+// The size of the terminal's window in character cells; 0 where it cannot tell.
+struct WindowSize {
+  int lines = 0;
+  int columns = 0;
+};
+
+// What a wait for the terminal's input brought.
+struct TerminalInput {
+  enum class Kind { byte, timed_out, woken, resized, gone };
+  Kind kind;
+  unsigned char byte = 0;  // for Kind::byte
+};
 
 // The terminal the program runs in: the controlling terminal, or a standard stream that is one.
 class Terminal final : public ByteOutput {
@@ -21,15 +37,17 @@ class Terminal final : public ByteOutput {
 
   int columns() const;  // 0 when it cannot tell
   int lines() const;
+  WindowSize window_size() const;
   // Whether the locale's character set is UTF-8.
   static bool utf8_locale();
 
   bool write(std::string_view bytes) override;
 
-  // Waits up to timeout_ms (or without end for -1) for a byte; nullopt on timeout, after
-  // wake_up(), or when the terminal is gone.
-  std::optional<unsigned char> read_byte(int timeout_ms);
-  // Ends a read_byte that is waiting, from another thread.
+  // Waits up to timeout_ms (or without end for -1) for a byte, read as it was typed (see
+  // TerminalSession), for a wake_up(), or, while a TerminalSession is active, for a change of
+  // the window's size.
+  TerminalInput read(int timeout_ms);
+  // Ends a read that is waiting, from another thread.
   void wake_up();
   // Drops the bytes typed but not read yet.
   void discard_input();
@@ -37,10 +55,16 @@ class Terminal final : public ByteOutput {
   int fd() const { return fd_; }
 
  private:
+  friend class TerminalSession;
   Terminal(int fd, bool owned);
+
   int fd_;
   bool owned_;
   int wake_pipe_[2] = {-1, -1};
+  int size_pipe_[2] = {-1, -1};  // a byte in it for each change of the window's size
+  // How many of the bytes still to read were typed while the terminal was in its ordinary
+  // mode, which turned each CR into an LF: in them an LF is read as the CR it was.
+  std::atomic<std::size_t> typed_as_lf_{0};
 };
 
 // Byte-at-a-time input for the length of its life: no line editing, no echo, no signals from
@@ -48,15 +72,21 @@ class Terminal final : public ByteOutput {
 // typed). The settings of before, and the screen's colours, scroll region and cursor (through
 // `restore_sequence`), are put back when it ends, and also on a crash: SIGSEGV, SIGABRT, SIGBUS
 // and SIGFPE restore and re-raise.
+//
+// Keys typed before it began (type-ahead) wait in the terminal's queue as its ordinary mode made
+// them: with ICRNL on (and IGNCR off), Enter's CR is there as an LF. Those bytes, counted the
+// moment byte-at-a-time input begins, are read with their LFs as CRs again; an LF typed later
+// (Ctrl+J) stays an LF. While it lives, SIGWINCH makes the terminal's read report the change.
 class TerminalSession {
  public:
-  TerminalSession(int fd, std::string restore_sequence);
+  TerminalSession(Terminal& terminal, std::string restore_sequence);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
  private:
   bool active_ = false;
+  struct sigaction previous_window_action_ {};
 };
 
 // Gives the terminal of the active TerminalSession back at once; safe in a signal handler.

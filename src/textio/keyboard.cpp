@@ -42,16 +42,37 @@ void Keyboard::run() {
   TerminalKeyDecoder decoder;
   while (!stopping_.load()) {
     const int timeout = decoder.in_sequence() ? TerminalKeyDecoder::ESCAPE_TIMEOUT_MS : -1;
-    const std::optional<unsigned char> byte = terminal_.read_byte(timeout);
+    const platform::TerminalInput input = terminal_.read(timeout);
     if (stopping_.load()) break;
-    if (!byte && timeout < 0) {
-      gone_.store(true);
-      changed_.notify_all();
-      break;
+    std::optional<KeyEvent> event;
+    switch (input.kind) {
+      case platform::TerminalInput::Kind::byte:
+        event = decoder.feed(input.byte);
+        break;
+      case platform::TerminalInput::Kind::timed_out:
+        event = decoder.time_out();
+        break;
+      case platform::TerminalInput::Kind::woken:
+        break;
+      case platform::TerminalInput::Kind::resized:
+        request_redraw();
+        break;
+      case platform::TerminalInput::Kind::gone:
+        gone_.store(true);
+        changed_.notify_all();
+        return;
     }
-    const std::optional<KeyEvent> event = byte ? decoder.feed(*byte) : decoder.time_out();
     if (event) handle(*event);
   }
+}
+
+void Keyboard::request_redraw() {
+  {
+    // Under the lock: a wait that has just found nothing to wake for is woken by the notice.
+    std::lock_guard lock(mutex_);
+    checks_.request(RunChecks::REDRAW);
+  }
+  changed_.notify_all();
 }
 
 void Keyboard::handle(const KeyEvent& event) {
@@ -96,7 +117,15 @@ void Keyboard::discard_waiting() {
 void Keyboard::wait_for_resume() {
   std::unique_lock lock(mutex_);
   paused_ = true;
-  changed_.wait(lock, [&] { return !paused_ || stopping_.load(); });
+  for (;;) {
+    changed_.wait(
+        lock, [&] { return !paused_ || stopping_.load() || checks_.requested(RunChecks::REDRAW); });
+    if (!paused_ || stopping_.load()) return;
+    // The run stands still, but the screen follows the window.
+    lock.unlock();
+    checks_.redraw_if_requested();
+    lock.lock();
+  }
 }
 
 }  // namespace de103::textio

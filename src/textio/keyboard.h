@@ -18,7 +18,8 @@ namespace de103::textio {
 // The keyboard handler: a thread that reads the terminal for the whole run. It takes the keys
 // that act during the whole run for itself and records them as requests; while the conversion
 // works, Ctrl+C, Ctrl+S and Ctrl+P stand for Ctrl+Break, Pause and Ctrl+PrtSc, which terminals
-// do not send. Every other key waits in a queue for the next prompt (type-ahead).
+// do not send. Every other key waits in a queue for the next prompt (type-ahead). A change of
+// the window's size is recorded as a request to draw the screen again.
 class Keyboard {
  public:
   Keyboard(platform::Terminal& terminal, RunChecks& checks);
@@ -34,7 +35,8 @@ class Keyboard {
   // A typed character that is waiting already, for the groups of waiting characters.
   std::optional<Key> take_waiting_character();
   void discard_waiting();
-  // The pause: returns when a key is pressed; that key is consumed.
+  // The pause: returns when a key is pressed; that key is consumed. The screen is drawn again
+  // meanwhile when the window changes its size.
   void wait_for_resume();
   // The terminal has gone (hung up): no key will come any more.
   bool gone() const { return gone_.load(); }
@@ -42,6 +44,7 @@ class Keyboard {
  private:
   void run();
   void handle(const KeyEvent& event);
+  void request_redraw();
 
   platform::Terminal& terminal_;
   RunChecks& checks_;

@@ -15,14 +15,18 @@ class RunChecks {
   static constexpr unsigned PAUSE = 2;
   static constexpr unsigned PRINTER_COPY = 4;
   static constexpr unsigned SIGNALLED = 8;
+  static constexpr unsigned REDRAW = 16;  // the terminal's window changed its size
 
   // What the requests do when acted on; each is called on the run's own thread.
   struct Actions {
     std::function<void()> pause;         // waits until a key resumes the run
     std::function<void()> printer_copy;  // switches the printer copy
+    // Draws the screen again for the window it has now; it may be left out.
+    std::function<void()> redraw = {};
   };
 
-  explicit RunChecks(Actions actions = {}) : actions_(std::move(actions)) {}
+  RunChecks() = default;
+  explicit RunChecks(Actions actions) : actions_(std::move(actions)) {}
 
   // From any thread.
   void request(unsigned requests) { pending_.fetch_or(requests, std::memory_order_relaxed); }
@@ -33,6 +37,11 @@ class RunChecks {
   }
 
   bool pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
+  bool requested(unsigned request) const {
+    return (pending_.load(std::memory_order_relaxed) & request) != 0;
+  }
+  // Acts on a redraw request alone, for the waits that must not act on the others.
+  void redraw_if_requested();
 
   void check() {
     if (pending_.load(std::memory_order_relaxed) != 0) [[unlikely]]

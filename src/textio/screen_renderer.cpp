@@ -40,7 +40,16 @@ void ScreenRenderer::move_to(int line, int column) {
   frame_ += "\x1b[" + std::to_string(line) + ";" + std::to_string(column) + "H";
 }
 
+void ScreenRenderer::set_window(int lines, int columns) {
+  if (lines == window_lines_ && columns == window_columns_) return;
+  window_lines_ = lines;
+  window_columns_ = columns;
+  window_changed_ = true;
+}
+
 void ScreenRenderer::begin(const ScreenModel& model) {
+  window_lines_ = model.height();
+  window_columns_ = model.width();
   shown_.assign(static_cast<std::size_t>(model.width() * model.height()), {});
   line_valid_.assign(static_cast<std::size_t>(model.height()), false);
   frame_ = HIDE_CURSOR;
@@ -79,16 +88,19 @@ void ScreenRenderer::replay_scrolls(ScreenModel& model) {
 
 void ScreenRenderer::draw_changes(const ScreenModel& model) {
   const int width = model.width();
-  for (int line = 1; line <= model.height(); ++line) {
+  const int columns = std::min(width, window_columns_);
+  const int last_line = std::min(model.height(), top_ + window_lines_ - 1);
+  for (int line = top_; line <= last_line; ++line) {
     auto shown = shown_.begin() + (line - 1) * width;
     int first = 1;
-    int last = width;
+    int last = columns;
     if (line_valid_[line - 1]) {
-      while (first <= width && shown[first - 1] == model.cell(line, first)) ++first;
-      if (first > width) continue;
+      while (first <= columns && shown[first - 1] == model.cell(line, first)) ++first;
+      if (first > columns) continue;
       while (shown[last - 1] == model.cell(line, last)) --last;
     }
-    move_to(line, first);
+    // Never past the window's last column: a terminal would wrap the rest onto the next line.
+    move_to(line - top_ + 1, first);
     for (int column = first; column <= last; ++column) {
       const ScreenModel::Cell& cell = model.cell(line, column);
       frame_ += glyph(cell.byte, utf8_);
@@ -100,16 +112,6 @@ void ScreenRenderer::draw_changes(const ScreenModel& model) {
 
 void ScreenRenderer::render(ScreenModel& model, Cursor cursor) {
   if (cursor_ != Cursor::hidden) frame_ += HIDE_CURSOR;
-  if (model.take_cleared()) {
-    frame_ += ATTRIBUTE_07;
-    frame_ += "\x1b[2J";
-    std::fill(line_valid_.begin(), line_valid_.end(), false);
-    model.take_text_scrolls();
-    model.take_screen_scrolls();
-  }
-  replay_scrolls(model);
-  draw_changes(model);
-  for (int bells = model.take_bells(); bells > 0; --bells) frame_ += '\a';
 
   // A cursor past the line's end is shown at the start of the next line.
   int line = model.cursor_line();
@@ -118,7 +120,37 @@ void ScreenRenderer::render(ScreenModel& model, Cursor cursor) {
     column = 1;
     line = std::min(line + 1, model.height());
   }
-  move_to(line, column);
+  const bool whole = holds_model(model);
+  const int top = whole ? 1 : std::max(1, line - window_lines_ + 1);
+  if (top != top_) {
+    // Every line shown moves: the window is drawn anew.
+    top_ = top;
+    window_changed_ = true;
+  }
+  const bool cleared = model.take_cleared();
+  if (cleared || window_changed_) {
+    // A terminal keeps no scroll region through a change of its size.
+    if (window_changed_) {
+      frame_ += whole ? text_area_region(model.height()) : std::string(WHOLE_SCREEN_REGION);
+    }
+    frame_ += ATTRIBUTE_07;
+    frame_ += "\x1b[2J";
+    std::fill(line_valid_.begin(), line_valid_.end(), false);
+    model.take_text_scrolls();
+    model.take_screen_scrolls();
+    window_changed_ = false;
+  }
+  if (whole) {
+    replay_scrolls(model);
+  } else {
+    // What scrolled is drawn as the cells it changed.
+    model.take_text_scrolls();
+    model.take_screen_scrolls();
+  }
+  draw_changes(model);
+  for (int bells = model.take_bells(); bells > 0; --bells) frame_ += '\a';
+
+  move_to(line - top_ + 1, std::min(column, window_columns_));
   if (cursor != Cursor::hidden) {
     if (cursor != cursor_ || !shape_set_) {
       frame_ += cursor == Cursor::block ? BLOCK_CURSOR : UNDERLINE_CURSOR;
@@ -133,8 +165,8 @@ void ScreenRenderer::render(ScreenModel& model, Cursor cursor) {
 
 void ScreenRenderer::end(const ScreenModel& model) {
   frame_ += WHOLE_SCREEN_REGION;
-  int line = model.cursor_line();
-  int column = std::min(model.cursor_column(), model.width());
+  const int line = std::clamp(model.cursor_line() - top_ + 1, 1, std::max(window_lines_, 1));
+  const int column = std::min({model.cursor_column(), model.width(), std::max(window_columns_, 1)});
   move_to(line, column);
   frame_ += RESET_ATTRIBUTES;
   frame_ += DEFAULT_CURSOR;

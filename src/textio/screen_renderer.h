@@ -24,6 +24,14 @@ namespace de103::textio {
 //
 // Bytes are shown through the DOS screen's glyphs as UTF-8, or as plain ASCII when the terminal
 // is not UTF-8.
+//
+// The model keeps the size that the terminal had at the start; the window may change its size
+// later. While the window holds the whole model, the model stands at its top left. In a smaller
+// window it shows the model's columns 1 to the window's width, and as many lines as fit, from
+// line 1 down, or, where the cursor's line would lie below the window, ending with that line:
+// what is typed stays in sight. Each change of the window, and each move of the lines shown,
+// clears it and draws it anew. In a smaller window the scroll region is the whole window, and
+// scrolls are drawn as the cells they changed.
 class ScreenRenderer {
  public:
   enum class Cursor { hidden, underline, block };
@@ -33,6 +41,12 @@ class ScreenRenderer {
   // Takes the terminal over: attribute, scroll region, hidden cursor.
   void begin(const ScreenModel& model);
   void render(ScreenModel& model, Cursor cursor);
+  // The terminal's window as it is now, in lines and columns (both above 0); the next render
+  // draws the whole window anew when it changed.
+  void set_window(int lines, int columns);
+  // The next render draws the whole window anew: after a change of its size that may have
+  // been undone before the render.
+  void draw_all_next() { window_changed_ = true; }
   // Gives the terminal back: cursor at the model's cursor, visible, of its default shape;
   // whole-screen scrolling; attributes reset.
   void end(const ScreenModel& model);
@@ -44,6 +58,10 @@ class ScreenRenderer {
   void move_to(int line, int column);
   void replay_scrolls(ScreenModel& model);
   void draw_changes(const ScreenModel& model);
+  // Whether the window holds the whole model.
+  bool holds_model(const ScreenModel& model) const {
+    return window_lines_ >= model.height() && window_columns_ >= model.width();
+  }
 
   platform::ByteOutput& out_;
   bool utf8_;
@@ -52,6 +70,10 @@ class ScreenRenderer {
   std::vector<bool> line_valid_;  // false where the terminal's line is unknown (after a clear)
   Cursor cursor_ = Cursor::hidden;
   bool shape_set_ = false;
+  int window_lines_ = 0;
+  int window_columns_ = 0;
+  bool window_changed_ = false;
+  int top_ = 1;  // the model's line shown on the window's first line
 };
 
 }  // namespace de103::textio

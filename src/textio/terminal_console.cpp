@@ -13,13 +13,14 @@ constexpr int FUNCTION_LABEL_STEP = 8;
 
 }  // namespace
 
-TerminalConsoleOutput::TerminalConsoleOutput(platform::ByteOutput& terminal, int width,
-                                             int height, bool utf8)
-    : model_(width, height), renderer_(terminal, utf8) {
+TerminalConsoleOutput::TerminalConsoleOutput(platform::ByteOutput& terminal, int width, int height,
+                                             bool utf8, WindowSizeSource window_size)
+    : model_(width, height), renderer_(terminal, utf8), window_size_(std::move(window_size)) {
   renderer_.begin(model_);
 }
 
 TerminalConsoleOutput::~TerminalConsoleOutput() {
+  follow_window();
   renderer_.render(model_, ScreenRenderer::Cursor::hidden);
   renderer_.end(model_);
 }
@@ -77,8 +78,23 @@ void TerminalConsoleOutput::write_plain(std::string_view bytes) {
   model_.write_teletype(bytes);
 }
 
+void TerminalConsoleOutput::follow_window() {
+  if (!window_size_) return;
+  const platform::WindowSize window = window_size_();
+  // A window that cannot tell its size is taken to have the model's.
+  renderer_.set_window(window.lines > 0 ? window.lines : model_.height(),
+                       window.columns > 0 ? window.columns : model_.width());
+}
+
+void TerminalConsoleOutput::redraw() {
+  // A terminal that changed its size and changed it back may still show other cells.
+  renderer_.draw_all_next();
+  flush();
+}
+
 void TerminalConsoleOutput::flush() {
-  renderer_.render(model_, !typing_ ? ScreenRenderer::Cursor::hidden
+  follow_window();
+  renderer_.render(model_, !typing_  ? ScreenRenderer::Cursor::hidden
                            : insert_ ? ScreenRenderer::Cursor::block
                                      : ScreenRenderer::Cursor::underline);
 }
@@ -107,8 +123,7 @@ Key TerminalKeyInput::next_key(const CallSite& where) {
 }
 
 void TerminalKeyInput::wait_any_key() {
-  while (!keyboard_.wait_key(KEY_POLL) && !keyboard_.gone()) {
-  }
+  while (!keyboard_.wait_key(KEY_POLL) && !keyboard_.gone()) checks_.redraw_if_requested();
 }
 
 }  // namespace de103::textio

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/byte_stream.h"
+#include "platform/terminal.h"
 #include "textio/console.h"
 #include "textio/keyboard.h"
 #include "textio/run_checks.h"
@@ -11,10 +14,15 @@
 namespace de103::textio {
 
 // The console on a terminal's screen: texts go into the screen model, and the terminal is
-// brought up to date before the run waits for a key and at its end.
+// brought up to date before the run waits for a key and at its end. Each update asks
+// `window_size` (when given) for the window's size: after a change the whole window is drawn
+// anew from the model, which keeps the size of the start.
 class TerminalConsoleOutput final : public ConsoleOutput {
  public:
-  TerminalConsoleOutput(platform::ByteOutput& terminal, int width, int height, bool utf8);
+  using WindowSizeSource = std::function<platform::WindowSize()>;
+
+  TerminalConsoleOutput(platform::ByteOutput& terminal, int width, int height, bool utf8,
+                        WindowSizeSource window_size = {});
   ~TerminalConsoleOutput() override;
 
   int width() const override { return model_.width(); }
@@ -28,12 +36,17 @@ class TerminalConsoleOutput final : public ConsoleOutput {
   void write_plain(std::string_view bytes) override;
   void flush() override;
   void show_function_line(bool on) override;
+  // The window has changed its size: the whole of it is drawn anew.
+  void redraw();
 
   const ScreenModel& model() const { return model_; }
 
  private:
+  void follow_window();
+
   ScreenModel model_;
   ScreenRenderer renderer_;
+  WindowSizeSource window_size_;
   bool typing_ = false;
   bool insert_ = false;
   bool function_line_ = false;

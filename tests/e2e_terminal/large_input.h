@@ -30,4 +30,13 @@ class LargeInput {
   std::uint64_t records_;
 };
 
+class TerminalRun;
+
+// The size of a file, 0 while it does not exist.
+std::uintmax_t size_of(const std::filesystem::path& file);
+
+// Starts a terminal run of the large input, answers the prompt and returns once the conversion
+// works: the report has begun to grow.
+::testing::AssertionResult converting_large_input(TerminalRun& run);
+
 }  // namespace de103::e2e_terminal

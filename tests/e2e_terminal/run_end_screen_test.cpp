@@ -30,35 +30,6 @@ const std::string CTRL_BREAK = "\x1b[57362;5u";
 const std::string PAUSE = "\x1b[57362u";
 const std::string CTRL_PRTSC = "\x1b[57361;5u";
 
-std::uintmax_t size_of(const fs::path& file) {
-  std::error_code missing;
-  const std::uintmax_t size = fs::file_size(file, missing);
-  return missing ? 0 : size;
-}
-
-// A terminal run of the large input, answered and converting: the report has begun to grow.
-::testing::AssertionResult converting_large_input(TerminalRun& run) {
-  run.link_file("LARGE.CSV", LargeInput::get().path());
-  run.start();
-  if (auto waiting = prompt_waiting(run); !waiting) return waiting;
-  run.type("large.csv");
-  if (auto typed = run.wait_for(
-          [](const Screen& s) { return s.line(16) == padded(NAME + "large.csv"); }, "the answer");
-      !typed) {
-    return typed;
-  }
-  run.keys({"Enter"});
-  const fs::path report = run.folder() / "LARGE.TXT";
-  if (!poll_until([&] { return size_of(report) > 0; })) {
-    return ::testing::AssertionFailure() << "the report never grew";
-  }
-  if (run.capture().find("FINISHED").first != 0) {
-    return ::testing::AssertionFailure()
-           << "the conversion was over before the test could act; the large input is too small";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 using RunEndTest = TerminalTest<>;
 
 TEST_F(RunEndTest, MissingFileShowsTheReportWaitsForAKeyAndEndsWith255) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +57,14 @@ class Screen {
   // The screen as a framed listing with the cursor, for failure messages.
   std::string dump() const;
 
+  // Every cell, with its colours, and the cursor and the scroll region the same.
+  bool operator==(const Screen&) const = default;
+
  private:
   struct Cell {
     std::string text = " ";
     Attribute attribute;
+    bool operator==(const Cell&) const = default;
   };
 
   int width_ = 0;
@@ -71,6 +76,11 @@ class Screen {
   int region_top_ = 0;
   int region_bottom_ = 0;
 };
+
+// For test failures: the screen's listing.
+inline void PrintTo(const Screen& screen, std::ostream* os) {
+  *os << "\n" << screen.dump();
+}
 
 // `text` followed by blanks up to `width` characters (an ASCII text).
 std::string padded(std::string_view text, int width = 80);

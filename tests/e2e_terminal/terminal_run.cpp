@@ -137,7 +137,8 @@ void TerminalRun::start() {
       "c=" + shell_quoted(control) + "\n" +
       (options_.record_output ? "while [ ! -e \"$c/recording\" ]; do sleep 0.02; done\n" : "") +
       "printf '\\033[1;33;44m%s\\033[0m\\r\\n' 'the terminal before the run'\n"
-      "stty -g > \"$c/stty.before\"\n"
+      "stty -g > \"$c/stty.before\"\n" +
+      (options_.held_start ? "while [ ! -e \"$c/go\" ]; do sleep 0.02; done\n" : "") +
       "sh -c 'echo $$ > \"$0/pid.new\" && mv \"$0/pid.new\" \"$0/pid\" && exec \"$@\"' \"$c\" \\\n"
       "  env -u COLUMNS -u LINES TERM=" +
       shell_quoted(options_.term) + " LANG=" + shell_quoted(options_.locale) +
@@ -164,6 +165,15 @@ void TerminalRun::start() {
                   "cat > " + shell_quoted((control_ / "output").string())});
     write_file(control_ / "recording", "");
   }
+}
+
+void TerminalRun::release_start() {
+  write_file(control_ / "go", "");
+}
+
+void TerminalRun::resize(int lines, int columns) {
+  tmux_checked(
+      {"resize-window", "-t", SESSION, "-x", std::to_string(columns), "-y", std::to_string(lines)});
 }
 
 std::string TerminalRun::terminal_output() const {
@@ -217,14 +227,40 @@ void TerminalRun::send_bytes(std::string_view bytes) {
 
 Screen TerminalRun::capture() const {
   // One client command line, so that the cursor and the cells are read together.
-  const std::string out = run_tmux(
-      {"tmux", "-u", "-L", socket_, "display", "-p", "-t", std::string(SESSION),
-       "#{cursor_x} #{cursor_y} #{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}", ";",
-       "capture-pane", "-p", "-e", "-N", "-t", std::string(SESSION)});
-  const std::size_t end_of_state = out.find('\n');
+  const std::string out = run_tmux({"tmux",
+                                    "-u",
+                                    "-L",
+                                    socket_,
+                                    "display",
+                                    "-p",
+                                    "-t",
+                                    std::string(SESSION),
+                                    "#{pane_width} #{pane_height}",
+                                    ";",
+                                    "display",
+                                    "-p",
+                                    "-t",
+                                    std::string(SESSION),
+                                    "#{cursor_x} #{cursor_y} #{cursor_flag} "
+                                    "#{scroll_region_upper} #{scroll_region_lower}",
+                                    ";",
+                                    "capture-pane",
+                                    "-p",
+                                    "-e",
+                                    "-N",
+                                    "-t",
+                                    std::string(SESSION)});
+  const std::size_t end_of_size = out.find('\n');
+  const std::size_t end_of_state =
+      end_of_size == std::string::npos ? end_of_size : out.find('\n', end_of_size + 1);
   if (end_of_state == std::string::npos) throw std::runtime_error("no pane state: " + out);
-  return Screen::parse(std::string_view(out).substr(0, end_of_state),
-                       std::string_view(out).substr(end_of_state + 1), WIDTH, HEIGHT);
+  std::istringstream size(out.substr(0, end_of_size));
+  int width = 0;
+  int height = 0;
+  if (!(size >> width >> height)) throw std::runtime_error("no pane size: " + out);
+  return Screen::parse(
+      std::string_view(out).substr(end_of_size + 1, end_of_state - end_of_size - 1),
+      std::string_view(out).substr(end_of_state + 1), width, height);
 }
 
 ::testing::AssertionResult TerminalRun::wait_for(const std::function<bool(const Screen&)>& state,

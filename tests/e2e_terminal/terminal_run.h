@@ -50,6 +50,9 @@ struct RunOptions {
   bool printer_stand_in = false;
   // Keeps every byte that the program writes to the terminal (see `terminal_output`).
   bool record_output = false;
+  // The shell waits for `release_start` before it starts the program, the terminal in its
+  // ordinary mode meanwhile, reading nothing: keys sent then are typed ahead.
+  bool held_start = false;
 };
 
 // How a run ended, as the shell around the program saw it.
@@ -87,13 +90,19 @@ class TerminalRun {
   void link_file(std::string_view name, const std::filesystem::path& source) const;
 
   void start();
+  // Lets a held start go on: the shell starts the program.
+  void release_start();
   pid_t program_pid() const;
+
+  // The window, and so the pane, takes a new size, as when the user drags its edge.
+  void resize(int lines, int columns);
 
   void keys(std::initializer_list<std::string_view> names);  // key names: Home, C-Left, ...
   void type(std::string_view text);                          // literal text
   void send_bytes(std::string_view bytes);                   // raw bytes
 
-  // Captures the pane until `state` holds; the screen that held it stays in `screen()`.
+  // Captures the pane, at the size it has, until `state` holds; the screen that held it stays in
+  // `screen()`.
   ::testing::AssertionResult wait_for(const std::function<bool(const Screen&)>& state,
                                       std::string_view what,
                                       std::chrono::milliseconds deadline = DEADLINE);
@@ -142,7 +151,7 @@ inline constexpr int NAME_ANSWER_COLUMN = static_cast<int>(NAME_PROMPT.size()) +
 
 // A screen whose line `line` shows `line_text`, with the typing cursor shown at `column` of it.
 inline std::function<bool(const Screen&)> answer_shown(const std::string& line_text, int line,
-                                                     int column) {
+                                                       int column) {
   return [=](const Screen& screen) {
     return screen.line(line) == padded(line_text) && screen.cursor_line() == line &&
            screen.cursor_column() == column && screen.cursor_visible();

@@ -35,6 +35,23 @@ class AnsiScreen {
     for (const char c : bytes) take(static_cast<unsigned char>(c));
   }
 
+  // The window takes a new size. What terminals then show differs (xterm keeps the top left,
+  // tmux moves lines into its history), so every cell here shows `fill`, for the renderer to
+  // draw over. The scroll region becomes the whole window, as on a real terminal.
+  void resize(int width, int height, std::string fill = "~") {
+    width_ = width;
+    height_ = height;
+    cells_.assign(static_cast<std::size_t>(width * height),
+                  Cell{std::move(fill), Attribute::before_the_run});
+    top_ = 1;
+    bottom_ = height;
+    line_ = std::min(line_, height);
+    column_ = std::min(column_, width);
+    wrap_pending_ = false;
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
   const Cell& cell(int line, int column) const {
     return cells_[static_cast<std::size_t>((line - 1) * width_ + column - 1)];
   }
@@ -143,7 +160,10 @@ class AnsiScreen {
       const std::vector<int> values = numbers();
       top_ = values.size() > 0 && values[0] > 0 ? values[0] : 1;
       bottom_ = values.size() > 1 && values[1] > 0 ? values[1] : height_;
-      if (top_ >= bottom_ || bottom_ > height_) faults_.push_back("bad region " + sequence);
+      // Without parameters it is the whole screen, even one of a single line.
+      if (!parameters_.empty() && (top_ >= bottom_ || bottom_ > height_)) {
+        faults_.push_back("bad region " + sequence);
+      }
       line_ = 1;
       column_ = 1;
       wrap_pending_ = false;

@@ -38,13 +38,17 @@ bool wait_for(const std::function<bool()>& state) {
   return true;
 }
 
+// What happens on the terminal before the program takes it over: given the master side and the
+// terminal, it returns what went wrong, or nothing.
+using BeforeSession = std::function<std::string(int master, int terminal)>;
+
 // The keyboard handler on a pseudo-terminal that is the controlling terminal of a child
 // process, so that the terminal the program opens is that one, in byte-at-a-time mode. The
 // scenario runs in the child; it types on the master side and returns what went wrong, or
 // nothing.
 std::string on_pseudo_terminal(
     const std::function<std::string(int master, Keyboard& keyboard, RunChecks& checks)>& scenario,
-    RunChecks::Actions actions = {}) {
+    RunChecks::Actions actions = {}, const BeforeSession& before_session = {}) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
     return "no pseudo-terminal";
@@ -59,12 +63,13 @@ std::string on_pseudo_terminal(
     if (::setsid() < 0) failure = "no session of its own";
     const int slave = ::open(slave_name.c_str(), O_RDWR);
     if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0) failure = "no controlling terminal";
+    if (failure.empty() && before_session) failure = before_session(master, slave);
     if (failure.empty()) {
       std::optional<platform::Terminal> terminal = platform::Terminal::open();
       if (!terminal) {
         failure = "the terminal was not found";
       } else {
-        platform::TerminalSession session(terminal->fd(), "");
+        platform::TerminalSession session(*terminal, "");
         RunChecks checks(std::move(actions));
         Keyboard keyboard(*terminal, checks);
         failure = scenario(master, keyboard, checks);
@@ -98,14 +103,24 @@ std::string on_pseudo_terminal(
   return failure;
 }
 
-bool type_on(int master, std::string_view bytes) {
-  return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
 std::string describe(const std::optional<Key>& key) {
   if (!key) return "no key";
   return "action " + std::to_string(static_cast<int>(key->action)) + " byte " +
          std::to_string(key->byte);
+}
+
+bool type_on(int master, std::string_view bytes) {
+  return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// The next keys, each as `describe` gives it; what went wrong, or nothing.
+std::string expect_keys(Keyboard& keyboard, const std::vector<Key>& keys) {
+  for (const Key& wanted : keys) {
+    const std::string got = describe(keyboard.wait_key(STATE_DEADLINE));
+    if (got != describe(wanted)) return "got " + got + " for " + describe(wanted);
+  }
+  if (const auto key = keyboard.wait_key(50ms)) return "and then " + describe(key);
+  return "";
 }
 
 // What a check of the run did with the requests recorded.
@@ -131,7 +146,8 @@ TEST(Keyboard, RunKeysWhileTheConversionWorksAreRecordedAsRequests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     std::string acted;
-    RunChecks::Actions actions{[&] { acted += "pause"; }, [&] { acted += "printer copy"; }};
+    RunChecks::Actions actions{[&] { acted += "pause"; }, [&] { acted += "printer copy"; },
+                               [&] { acted += "redraw"; }};
     EXPECT_EQ(on_pseudo_terminal(
                   [&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
                     if (!type_on(master, c.bytes)) return "not typed";
@@ -284,6 +300,138 @@ TEST(Keyboard, InsDoesNotEndThePause) {
                   for (const std::string& key : left) {
                     if (key != describe(Key{KeyAction::insert})) return "left " + key;
                   }
+                  return failure;
+                },
+                actions),
+            "");
+}
+
+// Keys typed before the program took the terminal over wait in its queue as the terminal's
+// ordinary mode left them; they come in order, and an LF that the ordinary mode made of Enter's
+// CR is Enter again.
+TEST(Keyboard, KeysTypedAheadAreReadAsTyped) {
+  const Key enter{KeyAction::enter};
+  const Key ctrl_j{KeyAction::nothing};
+  const Key z{KeyAction::type, 'z'};
+  const Key k{KeyAction::type, 'k'};
+  const struct {
+    const char* name;
+    tcflag_t on;   // input flags of the ordinary mode, on top of the pseudo-terminal's own
+    tcflag_t off;  // and taken off
+    std::string ahead;
+    int queued;  // the bytes the ordinary mode holds as whole lines, once it has them all
+    std::string later;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"Enter with CR made LF", ICRNL, 0, "zk\r", 3, "\n\r", {z, k, enter, ctrl_j, enter}},
+      {"a line not ended yet", ICRNL, 0, "z\rkz", 2, "\n", {z, enter, k, z, ctrl_j}},
+      {"Ctrl+J with CR left alone", 0, ICRNL, "zk\n", 3, "\r", {z, k, ctrl_j, enter}},
+      // With IGNCR a CR never reached the queue, so its LFs were typed as LFs.
+      {"CR dropped", ICRNL | IGNCR, 0, "z\rk\n", 3, "\r", {z, k, ctrl_j, enter}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BeforeSession type_ahead = [&](int master, int terminal) -> std::string {
+      termios ordinary{};
+      if (::tcgetattr(terminal, &ordinary) != 0) return "no terminal settings";
+      ordinary.c_lflag |= ICANON;
+      ordinary.c_iflag = (ordinary.c_iflag | c.on) & ~c.off;
+      if (::tcsetattr(terminal, TCSANOW, &ordinary) != 0) return "settings refused";
+      if (!type_on(master, c.ahead)) return "not typed ahead";
+      int queued = 0;
+      if (!wait_for(
+              [&] { return ::ioctl(terminal, FIONREAD, &queued) == 0 && queued >= c.queued; })) {
+        return "only " + std::to_string(queued) + " bytes queued";
+      }
+      return "";
+    };
+    EXPECT_EQ(on_pseudo_terminal(
+                  [&](int master, Keyboard& keyboard, RunChecks&) -> std::string {
+                    keyboard.set_at_prompt(true);
+                    if (!type_on(master, c.later)) return "not typed";
+                    return expect_keys(keyboard, c.keys);
+                  },
+                  {}, type_ahead),
+              "");
+  }
+}
+
+// A change of the window's size, wherever the run stands, is a request to draw the screen
+// again, which a check acts on; keys typed meanwhile wait in their order.
+TEST(Keyboard, WindowSizeChangeIsARequestToDrawTheScreenAgain) {
+  for (const bool at_prompt : {false, true}) {
+    SCOPED_TRACE(at_prompt ? "at a prompt" : "while the conversion works");
+    int redraws = 0;
+    EXPECT_EQ(on_pseudo_terminal(
+                  [&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+                    keyboard.set_at_prompt(at_prompt);
+                    if (!type_on(master, "a")) return "not typed";
+                    winsize size{};
+                    size.ws_row = 20;
+                    size.ws_col = 60;
+                    if (::ioctl(master, TIOCSWINSZ, &size) != 0) return "no new size";
+                    if (!type_on(master, "b")) return "not typed";
+                    // A wait for a key ends for the request, as a key would end it; the
+                    // keys come in the order typed, before or after it.
+                    std::vector<std::string> keys;
+                    const auto waited = std::chrono::steady_clock::now();
+                    while (!checks.requested(RunChecks::REDRAW)) {
+                      if (const auto key = keyboard.wait_key(STATE_DEADLINE)) {
+                        keys.push_back(describe(key));
+                      } else if (std::chrono::steady_clock::now() - waited > STATE_DEADLINE) {
+                        return "no request";
+                      }
+                    }
+                    checks.check();
+                    if (redraws != 1) return "redrawn " + std::to_string(redraws) + " times";
+                    if (checks.pending()) return "a request is left";
+                    while (keys.size() < 2)
+                      keys.push_back(describe(keyboard.wait_key(STATE_DEADLINE)));
+                    const std::vector<std::string> typed = {describe(Key{KeyAction::type, 'a'}),
+                                                            describe(Key{KeyAction::type, 'b'})};
+                    if (keys != typed) return "got " + keys.front() + " and " + keys.back();
+                    return "";
+                  },
+                  {{}, {}, [&] { ++redraws; }}),
+              "");
+  }
+}
+
+TEST(Keyboard, WindowSizeChangeDuringAPauseIsDrawnAndThePauseGoesOn) {
+  std::atomic<bool> pausing{false};
+  std::atomic<int> redraws{0};
+  Keyboard* paused_keyboard = nullptr;
+  RunChecks::Actions actions{[&] {
+                               pausing.store(true);
+                               paused_keyboard->wait_for_resume();
+                             },
+                             {},
+                             [&] { ++redraws; }};
+  EXPECT_EQ(on_pseudo_terminal(
+                [&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+                  paused_keyboard = &keyboard;
+                  if (!type_on(master, "\x13")) return "not typed";
+                  if (!wait_for([&] { return checks.pending(); })) return "no request";
+                  std::atomic<bool> resumed{false};
+                  std::thread run([&] {
+                    checks.check();
+                    resumed.store(true);
+                  });
+                  std::string failure;
+                  winsize size{};
+                  size.ws_row = 20;
+                  size.ws_col = 60;
+                  if (!wait_for([&] { return pausing.load(); })) {
+                    failure = "the run never paused";
+                  } else if (::ioctl(master, TIOCSWINSZ, &size) != 0) {
+                    failure = "no new size";
+                  } else if (!wait_for([&] { return redraws.load() == 1; })) {
+                    failure = "not redrawn";
+                  } else if (resumed.load()) {
+                    failure = "the pause ended";
+                  }
+                  if (!type_on(master, "x")) failure = "not typed";
+                  run.join();
                   return failure;
                 },
                 actions),

@@ -29,6 +29,50 @@ std::pair<int, int> shown_cursor(const ScreenModel& model) {
   return {model.cursor_line(), model.cursor_column()};
 }
 
+// Where a window shows the model's cursor, in the model's lines and columns: as shown_cursor,
+// but never below the bottom line.
+std::pair<int, int> window_cursor(const ScreenModel& model) {
+  const auto [line, column] = shown_cursor(model);
+  return {std::min(line, model.height()), column};
+}
+
+// The model's line that a window shows on its first line: 1 while the window holds the model
+// or the line where the cursor shows, else the line that puts the cursor's line at the bottom.
+int first_shown_line(const ScreenModel& model, int window_lines, int window_columns) {
+  const bool whole = window_lines >= model.height() && window_columns >= model.width();
+  return whole ? 1 : std::max(1, window_cursor(model).first - window_lines + 1);
+}
+
+// Compares a window of any size with the part of the model it must show (blanks beyond the
+// model), the cursor included; empty when they agree.
+std::string window_differences(const AnsiScreen& screen, const ScreenModel& model, bool utf8) {
+  const int top = first_shown_line(model, screen.height(), screen.width());
+  std::string found;
+  int count = 0;
+  for (int row = 1; row <= screen.height(); ++row) {
+    const int line = top + row - 1;
+    for (int column = 1; column <= screen.width(); ++column) {
+      const bool in_model = line <= model.height() && column <= model.width();
+      const std::string_view expected = in_model ? glyph(model.cell(line, column).byte, utf8) : " ";
+      const AnsiScreen::Cell& shown = screen.cell(row, column);
+      if (shown.glyph == expected && shown.attribute == AnsiScreen::Attribute::grey_on_black) {
+        continue;
+      }
+      if (++count > 5) return found + " ...";
+      found += " row " + std::to_string(row) + " column " + std::to_string(column) + ": \"" +
+               shown.glyph + "\" for \"" + std::string(expected) + "\";";
+    }
+  }
+  const auto [line, column] = window_cursor(model);
+  const std::pair cursor{line - top + 1, std::min(column, screen.width())};
+  if (std::pair(screen.cursor_line(), screen.cursor_column()) != cursor) {
+    found += " the cursor at " + std::to_string(screen.cursor_line()) + "," +
+             std::to_string(screen.cursor_column()) + " for " + std::to_string(cursor.first) + "," +
+             std::to_string(cursor.second);
+  }
+  return found;
+}
+
 // A model on a terminal that showed something else before the run, rendered after each step.
 struct RenderedScreen {
   RenderedScreen(int width, int height, bool utf8 = true)
@@ -47,6 +91,23 @@ struct RenderedScreen {
     if (model.cursor_line() < model.height() || model.cursor_column() <= model.width()) {
       EXPECT_EQ((std::pair{screen.cursor_line(), screen.cursor_column()}), shown_cursor(model));
     }
+  }
+
+  // The window takes a new size, and the renderer is told.
+  void resize_window(int lines, int columns) {
+    if (lines != terminal.screen.height() || columns != terminal.screen.width()) {
+      terminal.screen.resize(columns, lines);
+    }
+    renderer.set_window(lines, columns);
+  }
+
+  // Renders and checks that the window shows its part of the model.
+  void render_and_compare_window(Cursor cursor, const std::string& step) {
+    SCOPED_TRACE(step);
+    renderer.render(model, cursor);
+    EXPECT_EQ(window_differences(terminal.screen, model, utf8), "");
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
+    EXPECT_EQ(terminal.screen.cursor_visible(), cursor != Cursor::hidden);
   }
 
   ScreenModel model;
@@ -276,6 +337,96 @@ TEST(ScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
       }
     }
   }
+}
+
+// A model of 20 x 8 with a text on every line, the bottom line included, and the cursor behind
+// the text of line `cursor_line`.
+void fill_lines(ScreenModel& model, int cursor_line) {
+  for (int line = 1; line < model.height(); ++line) {
+    model.move_cursor(line, 1);
+    model.write("line " + std::to_string(line) + " " +
+                std::string(12, static_cast<char>('a' + line)));
+  }
+  model.set_bottom_line("1       2       3   ");
+  model.move_cursor(cursor_line, 9);
+}
+
+TEST(ScreenRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
+  const struct {
+    int lines;
+    int columns;
+    int cursor_line;
+    int first_line;  // the model's line on the window's first line
+  } windows[] = {
+      {5, 12, 7, 3},   // smaller: the lines that end with the cursor's
+      {5, 12, 2, 1},   // the cursor's line fits: from the top
+      {8, 20, 7, 1},   // the size of the start: all of it, as before
+      {10, 30, 4, 1},  // larger: at the top left, blanks around it
+      {3, 20, 5, 3},   // fewer lines only
+      {8, 6, 7, 1},    // fewer columns only: the cursor in the window's last column
+      {1, 20, 7, 7},   // a single line: the cursor's
+      {8, 20, 3, 1},   // back again
+  };
+  RenderedScreen s(20, 8);
+  for (const auto& w : windows) {
+    const std::string step = std::to_string(w.lines) + " x " + std::to_string(w.columns) +
+                             ", cursor on line " + std::to_string(w.cursor_line);
+    s.model.clear();
+    fill_lines(s.model, w.cursor_line);
+    s.resize_window(w.lines, w.columns);
+    EXPECT_EQ(first_shown_line(s.model, w.lines, w.columns), w.first_line) << step;
+    s.render_and_compare_window(Cursor::underline, step);
+    s.model.write("typed");  // and an update after the change
+    s.render_and_compare_window(Cursor::block, step + ", typed");
+  }
+  // At the size of the start the model is shown exactly, cell for cell.
+  s.render_and_compare(Cursor::hidden, "at the size of the start");
+}
+
+TEST(ScreenRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
+  RenderedScreen s(9, 6);
+  std::mt19937 random(20260101);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::string pieces[] = {"ab", "WORD", "\xAE\x01", "\t", "\n", "\r", "0123456789abc"};
+  for (int step = 0; step < 400; ++step) {
+    switch (below(7)) {
+      case 0:
+      case 1:
+        s.model.write(pieces[below(std::size(pieces))]);
+        break;
+      case 2:
+        s.model.line_end();
+        break;
+      case 3:
+        s.model.write_teletype(below(2) ? "\r\nreport\r\n" : "\r\n*Break*");
+        break;
+      case 4:
+        s.model.set_bottom_line(below(2) ? "1       2" : "");
+        break;
+      case 5:
+        s.model.move_cursor(1 + below(5), 1 + below(10));
+        break;
+      case 6:
+        // Mostly smaller, sometimes the size of the start or larger.
+        s.resize_window(1 + below(8), 1 + below(12));
+        break;
+    }
+    if (below(2) == 0) {
+      s.render_and_compare_window(Cursor::hidden, "step " + std::to_string(step));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(ScreenRenderer, EndLeavesTheCursorWhereTheWindowShowsIt) {
+  RenderedScreen s(20, 8);
+  fill_lines(s.model, 7);
+  s.resize_window(4, 10);
+  s.renderer.render(s.model, Cursor::hidden);
+  s.renderer.end(s.model);
+  EXPECT_EQ(std::pair(s.terminal.screen.cursor_line(), s.terminal.screen.cursor_column()),
+            std::pair(4, 9));
+  EXPECT_EQ(s.terminal.screen.faults(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -83,10 +83,19 @@ std::string cursor(int line, int column) {
   return std::to_string(line) + "," + std::to_string(column);
 }
 
-// The console on a terminal's screen of `width` × `height`, with its keys scripted.
+// The console on a terminal's screen of `width` × `height`, with its keys scripted. The window
+// keeps that size until `resize_window`.
 struct TerminalScreen {
   TerminalScreen(int width, int height)
-      : terminal(width, height), output(terminal, width, height, true) {}
+      : terminal(width, height), output(terminal, width, height, true, [this] { return window; }) {}
+
+  // The window takes a new size: the terminal shows anything then, and the console is told, as
+  // the run's redraw request tells it.
+  void resize_window(int lines, int columns) {
+    window = {lines, columns};
+    terminal.screen.resize(columns, lines);
+    output.redraw();
+  }
 
   // Every line of the model, trailing blanks cut.
   std::vector<std::string> lines() const {
@@ -122,6 +131,7 @@ struct TerminalScreen {
     EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
   }
 
+  platform::WindowSize window;  // 0 x 0: it cannot tell, taken as the model's size
   AnsiTerminal terminal;
   TerminalConsoleOutput output;
   ScriptedKeys keys;
@@ -212,6 +222,33 @@ TEST(TerminalConsole, AnswerEndingAtTheRightEdgeShowsTheCursorInColumn1OfTheNext
     s.keys.look_before(answer.size() + 1, [&] { look(2); });
     EXPECT_EQ(s.console.prompt_line("P"), answer);
   }
+}
+
+TEST(TerminalConsole, SmallerWindowAtAPromptShowsTheAnswersLineAndTheSameSizeAllOfTheScreen) {
+  TerminalScreen s(40, 10);
+  s.print_lines_before(8);
+  s.keys.type("abc");
+  s.keys.type("de\r");
+  s.keys.look_before(3, [&] {
+    s.resize_window(4, 12);
+    // Lines 5 to 8, cut after column 12; the cursor behind the answer's third byte.
+    const std::vector<std::string> expected = {"L5", "L6", "L7", "NAME? abc"};
+    for (int row = 1; row <= 4; ++row)
+      EXPECT_EQ(s.terminal.screen.line_text(row), expected[row - 1]);
+    EXPECT_EQ(s.shown_cursor(), cursor(4, 10));
+    EXPECT_TRUE(s.terminal.screen.cursor_visible());
+    EXPECT_EQ(s.terminal.screen.faults(), std::vector<std::string>{});
+  });
+  s.keys.look_before(4, [&] {
+    EXPECT_EQ(s.terminal.screen.line_text(4), "NAME? abcd");  // updates go on in the window
+    s.resize_window(10, 40);
+    s.expect_terminal_shows_model();
+    EXPECT_EQ(s.shown_cursor(), cursor(8, 11));
+    // Smaller and back between two updates: the terminal may show anything, and is drawn anew.
+    s.resize_window(10, 40);
+    s.expect_terminal_shows_model();
+  });
+  EXPECT_EQ(s.console.prompt_line("NAME"), "abcde");
 }
 
 TEST(TerminalConsole, EnterEndsTheLineOnWhichTheCursorStands) {
