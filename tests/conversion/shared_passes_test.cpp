@@ -115,6 +115,28 @@ std::string fund_list(std::size_t records) {
   return text;
 }
 
+// A header row of `columns` names.
+std::string wide_header(int columns) {
+  std::string header = "Name";
+  for (int column = 1; column < columns; ++column) header += ",C" + std::to_string(column);
+  return header;
+}
+
+// A title, a header row of `columns` names and `records` lines of `columns` fields, field
+// (row, column) being `field(row, column)`.
+std::string wide_file(int columns, int records,
+                      const std::function<std::string(int, int)>& field) {
+  std::string text = crlf_lines({"Wide rows", wide_header(columns)});
+  for (int row = 0; row < records; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (column > 0) text += ',';
+      text += column == 0 ? "Fund " + std::to_string(row) : field(row, column);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 // The tricky files, each large enough to be split many times over.
 struct TrickyFile {
   const char* description;
@@ -160,6 +182,18 @@ std::vector<TrickyFile> tricky_files() {
       {"no line end at all after the header", "T\r\nA,B\r\n" + std::string(200000, 'x') + ",1"},
       {"a file that ends without a line end", list + "Last,L,1,2"},
       {"nothing after the header", "T\r\nA,B\r\n"},
+      // Records far longer than a part: each crosses its part's end, where its fields are taken
+      // one at a time.
+      {"wide rows", wide_file(1500, 40, [](int row, int column) {
+         return column % 7 == 3 ? std::string() : std::to_string(row * column % 1000);
+       })},
+      {"wide rows of fields for the byte rules",
+       wide_file(900, 30, [](int row, int column) {
+         return (row + column) % 5 == 0 ? std::string("\"1\0", 3) : "\"q" + std::to_string(column);
+       })},
+      {"one field per line", crlf_lines({"T", wide_header(700)}) + rows(40 * 700, [](int i) {
+                               return std::to_string(i % 13) + "\r\n";
+                             })},
   };
 }
 
