@@ -2,9 +2,12 @@
 
 #include <limits>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "conversion/name_column.h"
 #include "textio/column_writer.h"
+#include "textio/run_error.h"
 
 namespace de103::conversion {
 void ReportWriter::write_report(const FileNames& names, Layout& layout,
@@ -17,7 +20,13 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
-  RowMaker rows(reader_, layout, name_column);
+  std::optional<RowMaker> rows_made;
+  try {
+    rows_made.emplace(reader_, layout, name_column);
+  } catch (const std::bad_alloc&) {
+    textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+  }
+  RowMaker& rows = *rows_made;
   header_row_bytes_ = 0;
   for (int column = 0; column < layout.column_count; ++column) {
     header_row_bytes_ += 2 + rows.stops()[column] + layout.headers[column].size();

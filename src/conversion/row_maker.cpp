@@ -9,7 +9,10 @@
 namespace de103::conversion {
 
 RowMaker::RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column)
-    : reader_(reader), layout_(layout), name_column_(name_column) {
+    : reader_(reader),
+      layout_(layout),
+      name_column_(name_column),
+      taken_fields_(new std::string_view[FIELDS_PER_READ]) {
   // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
   // empty fields; the values come on top. The counter value each column's tab_to aims at, too.
   row_bound_ = NAME_CELL_EXTRA;
@@ -26,7 +29,7 @@ bool RowMaker::read_record(std::uint64_t limit) {
   const int column_count = layout_.column_count;
   // A record whose fields the reader gave at once is used where they stand.
   if (taken_ - next_ >= static_cast<std::size_t>(column_count)) [[likely]] {
-    record_ = taken_fields_ + next_;
+    record_ = taken_fields_.get() + next_;
     if (record_[0].empty()) {
       ++next_;
       return false;
@@ -40,7 +43,7 @@ bool RowMaker::read_record(std::uint64_t limit) {
   for (int column = 0; column < column_count; ++column) {
     if (next_ == taken_) {
       if (column > 0) keep_fields(column);
-      taken_ = reader_.block_end() > limit ? 0 : reader_.read_fields(taken_fields_, FIELDS_PER_READ);
+      taken_ = reader_.block_end() > limit ? 0 : reader_.read_fields(taken_fields_.get(), FIELDS_PER_READ);
       if (taken_ == 0) {
         taken_fields_[0] = reader_.read_field();
         taken_ = 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ inline constexpr std::string_view EMPTY_FIELD_MARK = "--";
 // row, every value at its column's tab stop, the Name cell made by the Name column's rules.
 class RowMaker {
  public:
-  // For the layout as pass 3 completed it: the header names read and the widths final.
+  // For the layout as pass 3 completed it: the header names read and the widths final. Throws
+  // std::bad_alloc when there is no memory for its tables.
   RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column);
 
   // Reads one record; false for a blank record (its first field empty). Fields are taken a
@@ -53,8 +55,9 @@ class RowMaker {
   textio::SequentialReader& reader_;
   const Layout& layout_;
   const bool name_column_;
-  // The fields taken from the reader at a time, and the next one to use.
-  std::string_view taken_fields_[FIELDS_PER_READ];
+  // The fields taken from the reader at a time (FIELDS_PER_READ, off the stack, which may be
+  // small), and the next one to use.
+  std::unique_ptr<std::string_view[]> taken_fields_;
   std::size_t taken_ = 0;
   std::size_t next_ = 0;
   // The current record: views into the reader's block, or into `kept_` for a record that a read

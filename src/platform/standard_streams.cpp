@@ -11,9 +11,10 @@ namespace de103::platform {
 std::optional<unsigned char> StandardInput::read_byte() {
   if (position_ == filled_) {
     if (ended_) return std::nullopt;
+    unsigned char* const buffer = buffer_ ? buffer_.get() : &single_byte_;
     ssize_t got;
     do {
-      got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+      got = ::read(STDIN_FILENO, buffer, buffer_ ? CAPACITY : 1);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
       ended_ = true;
@@ -22,7 +23,7 @@ std::optional<unsigned char> StandardInput::read_byte() {
     filled_ = static_cast<std::size_t>(got);
     position_ = 0;
   }
-  return buffer_[position_++];
+  return (buffer_ ? buffer_.get() : &single_byte_)[position_++];
 }
 
 bool StandardInput::wait_readable(int timeout_ms) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/byte_stream.h"
@@ -15,7 +17,10 @@ class StandardInput final : public ByteInput {
   bool wait_readable(int timeout_ms) override;
 
  private:
-  unsigned char buffer_[4096];
+  static constexpr std::size_t CAPACITY = 4096;
+  // Off the stack, which may be small; one byte at a time when there was no memory for it.
+  std::unique_ptr<unsigned char[]> buffer_{new (std::nothrow) unsigned char[CAPACITY]};
+  unsigned char single_byte_ = 0;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
