@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "platform/worker_thread.h"
 #include "textio/block_size.h"
+#include "textio/run_error.h"
 
 namespace de103::conversion {
 namespace {
@@ -92,6 +94,9 @@ void SharedParts::run(std::size_t worker) {
     {
       const std::lock_guard lock(mutex_);
       part->done = true;
+      if (part->refused && (!refused_ || part->refused->at < refused_->at)) {
+        refused_ = part->refused;
+      }
     }
     worked_on_.notify_one();
   }
@@ -101,6 +106,8 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   part.finished = false;
   part.data_ended = false;
   part.empty = false;
+  part.refused.reset();
+  part.failure = nullptr;
   textio::SequentialReader& reader = readers_[worker]->reader;
   try {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
@@ -125,9 +132,15 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
     part.data_ended = reached == Reached::data_end;
     part.stop = reader.offset();
     part.finished = true;
+  } catch (const textio::RunError& error) {
+    // Any other failure of the reader may come of a guessed start that does not hold: the part
+    // does not count, and the run's own reader meets it again where it is.
+    part.refused = reader.refused_read();
+    if (error.number() == textio::OUT_OF_MEMORY) part.failure = std::current_exception();
+  } catch (const std::bad_alloc&) {
+    part.failure = std::make_exception_ptr(textio::RunError(
+        textio::OUT_OF_MEMORY, textio::FailurePlace::of(textio::CallSite::current())));
   } catch (...) {
-    // A failure of the reader, or no memory: the part does not count, and the run's own
-    // reader meets the failure again where it is.
     part.finished = false;
   }
 }
@@ -143,7 +156,22 @@ const SharedParts::Part* SharedParts::next() {
   if (index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
   worked_on_.wait(lock, [&] { return part.index == index && part.done; });
+  if (part.failure) std::rethrow_exception(part.failure);
+  if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   if (!part.finished || part.start != expected_start_) return nullptr;
+  // A part behind this one, which begins reading in front of this one's stop, may be refused a
+  // read of bytes that this one holds; those that the slots hold are waited for.
+  const std::uint64_t end = std::min<std::uint64_t>(part_count_, index + parts_.size());
+  for (std::uint64_t later = index + 1;
+       later < end && first_start_ + later * part_bytes_ - 1 < part.stop; ++later) {
+    const Part& behind = parts_[later % parts_.size()];
+    worked_on_.wait(lock, [&] { return behind.index == later && behind.done; });
+  }
+  // The reader alone would have failed in front of this part's stop.
+  if (refused_) {
+    owner_.refuse_from(refused_->at, refused_->refusal);
+    if (refused_->at < part.stop) return nullptr;
+  }
   expected_start_ = part.stop;
   holding_ = true;
   return &part;

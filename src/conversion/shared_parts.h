@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,13 +27,18 @@ namespace de103::conversion {
 // began: then it read what the reader alone would have read there, since a record's start is
 // all the state that reading carries. A part that does not count is read by the run's own
 // reader alone, and the parts behind it count again from where that one ends.
+//
+// A read that the host refused a part is the run's failure, even when the host would give the
+// bytes to the next read: the run's own reader fails where it would have met the refusal alone.
+// A part that ran out of memory ends the run with "Out of memory" when its turn comes.
 class SharedParts {
  public:
   enum class Reached { data_end, limit, given_up };
   // The work on one part, made on a part's thread: reads records from `reader`, which stands at
   // the part's start, until the data ends or the reader stands right behind a record at a line
   // start at or behind `limit`, and keeps what it makes in slot `slot`. `worker` numbers the
-  // thread, for state of its own. A work that throws, or gives up, leaves the part uncounted.
+  // thread, for state of its own. A work that throws, or gives up, leaves the part uncounted;
+  // one that runs out of memory (std::bad_alloc, or the failure OUT_OF_MEMORY) ends the run.
   using Work = std::function<Reached(std::size_t worker, std::size_t slot,
                                      textio::SequentialReader& reader, std::uint64_t limit)>;
 
@@ -44,6 +51,8 @@ class SharedParts {
     bool finished = false;    // read, without a failure, to `stop`
     bool data_ended = false;  // the data ended at `stop`
     bool empty = false;       // begins behind its share: no record, and its slot is not used
+    std::optional<textio::SequentialReader::RefusedRead> refused;  // a read the host refused
+    std::exception_ptr failure;                                    // for the run's own thread
   };
 
   // How far behind its share a part may read: a part that finds no record end at a line start
@@ -97,7 +106,9 @@ class SharedParts {
   // The next part in order, once it is worked on, the one before it given back; nullptr when
   // it does not count, or when the file has grown behind the last part: the run's own reader
   // must then read that part from resume_offset() to the first record end at a line start at or
-  // behind alone_limit(), and tell where it stopped with went_on_alone().
+  // behind alone_limit(), and tell where it stopped with went_on_alone(). A part whose bytes
+  // reach a refused read does not count, and the run's own reader is told to fail there; a
+  // part's failure to get memory is thrown here.
   const Part* next();
   std::uint64_t resume_offset() const { return expected_start_; }
   // The largest offset for the rest of the file.
@@ -136,6 +147,8 @@ class SharedParts {
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};
   std::uint64_t expected_start_ = 0;
+  // The first refused read that any part met.
+  std::optional<textio::SequentialReader::RefusedRead> refused_;
 };
 
 }  // namespace de103::conversion

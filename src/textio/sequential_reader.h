@@ -53,6 +53,17 @@ class SequentialReader final : public OpenChannel {
   // Skips the bytes up to and with the next LF, if one comes within `reach` bytes; false when
   // none does, or the data ends first.
   bool skip_line_feed(std::uint64_t reach, const CallSite& where = CallSite::current());
+  // A read of the file that the host refused: the byte it was to begin with, and the refusal.
+  struct RefusedRead {
+    std::uint64_t at = 0;
+    platform::Refusal refusal = platform::Refusal::none;
+  };
+  // The refused read that ended the last operation, if one did, since the last opening.
+  const std::optional<RefusedRead>& refused_read() const { return refused_read_; }
+  // Delivers no byte at or behind `offset` any more: the operation that needs that byte fails as
+  // though its read had been refused with `refusal`. For a refusal that another reader of the
+  // same file met, which the host may not give twice. Until the next open.
+  void refuse_from(std::uint64_t offset, platform::Refusal refusal);
   // Whether open_shared may be used on this open reader, and the size of its file then.
   std::optional<std::uint64_t> shared_size() const;
   std::string_view read_line(const CallSite& where = CallSite::current());
@@ -145,6 +156,9 @@ class SequentialReader final : public OpenChannel {
   bool data_remains_ = false;
   bool end_of_text_in_block_ = false;
   char last_of_previous_block_ = 0;  // the last byte of the block in front of the one in use
+  std::optional<RefusedRead> refused_read_;
+  std::uint64_t refused_from_ = UINT64_MAX;  // see refuse_from
+  platform::Refusal refused_as_ = platform::Refusal::none;
   const CallSite* where_ = nullptr;  // the operation in progress, for read failures
 };
 

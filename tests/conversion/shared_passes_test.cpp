@@ -25,8 +25,22 @@ using test_support::ZK_NAMES;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 
+// The number of the failure that `body` ends with, if any, and its place into `place`.
+template <class Body>
+std::optional<int> failure_at(std::string& place, Body&& body) {
+  try {
+    body();
+  } catch (const textio::RunError& error) {
+    place = error.place().text();
+    return error.number();
+  }
+  return std::nullopt;
+}
+
 struct Measured {
   std::optional<int> failure;
+  std::string failure_place;
+  std::uint64_t refused_position = 0;  // of the read refused once, if one was
   Layout layout;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader
   std::uint64_t bytes_read_here = 0;     // by the run's own thread, in place or not
@@ -54,7 +68,7 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   textio::ChannelTable channels;
   textio::SequentialReader reader(fs, channels);
   Measured measured;
-  measured.failure = failure_of([&] {
+  measured.failure = failure_at(measured.failure_place, [&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     const std::uint64_t before = fs.bytes_read;
     const std::uint64_t before_here = read_by_run(fs);
@@ -64,6 +78,7 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   });
   reader.close();
   measured.all_closed = fs.all_closed();
+  measured.refused_position = fs.one_time_read_fault_position;
   return measured;
 }
 
@@ -256,10 +271,63 @@ TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
   }
 }
 
+// A read refused once, of the opening of `pass`: the first that would deliver byte `byte`.
+Faults refused_once(int pass, std::uint64_t byte) {
+  return [pass, byte](testing::FaultFileSystem& fs) {
+    fs.one_time_read_fault = testing::FaultFileSystem::OneTimeReadFault{
+        INPUT_PATH, pass, byte, platform::Refusal::hardware};
+  };
+}
+
+// Every read of the opening of `pass` refused from byte `from` on.
+Faults refused_from(int pass, std::uint64_t from) {
+  return [pass, from](testing::FaultFileSystem& fs) {
+    fs.read_fault =
+        testing::FaultFileSystem::ReadFault{INPUT_PATH, pass, from, platform::Refusal::hardware};
+  };
+}
+
+// Bytes of a file of a few plain blocks for a one-time refusal: in the first block behind the
+// header, at a block's start and end, in the middle, in the last block.
+std::vector<std::uint64_t> bytes_to_refuse(std::uint64_t size) {
+  const std::uint64_t block = textio::FILE_BLOCK_SIZE;
+  return {block / 2, block, 2 * block - 1, size / 2, size - 3};
+}
+
+// Whether the parts are longer than a record (and line) of fund_list, so that the parts that
+// begin reading in front of a part's stop are all in the slots when that part is taken.
+bool holds_records(const WorkSharing& sharing) {
+  return sharing.part_bytes >= 97;
+}
+
+TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
+  // The host gives the bytes to the next read: the part's refusal must not be read over. The
+  // run fails as the reader alone fails when its reading is refused where the part's was.
+  const std::string content = fund_list(9000);
+  ASSERT_GT(content.size(), 4 * textio::FILE_BLOCK_SIZE);
+  for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
+    const Measured alone = measure(content, {}, SIZE_MAX, refused_once(2, byte));
+    ASSERT_EQ(alone.failure, textio::DEVICE_IO_ERROR) << "byte " << byte;
+    for (const WorkSharing& sharing : SHARINGS) {
+      const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
+      const Measured shared = measure(content, sharing, SIZE_MAX, refused_once(2, byte));
+      const Measured alone_there =
+          measure(content, {}, SIZE_MAX, refused_from(2, shared.refused_position));
+      EXPECT_EQ(shared.failure, textio::DEVICE_IO_ERROR) << with;
+      if (holds_records(sharing)) {
+        EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
+      }
+      EXPECT_TRUE(shared.all_closed) << with;
+    }
+  }
+}
+
 // --- Pass 3
 
 struct Written {
   std::optional<int> failure;
+  std::string failure_place;
+  std::uint64_t refused_position = 0;  // of the read refused once, if one was
   std::string report;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader in pass 3
   std::uint64_t bytes_read_here = 0;     // by the run's own thread in pass 3, in place or not
@@ -279,7 +347,7 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   textio::SequentialReader reader(fs, channels);
   textio::ColumnWriter writer(fs, channels);
   Written written;
-  written.failure = failure_of([&] {
+  written.failure = failure_at(written.failure_place, [&] {
     Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     scan_column_widths(reader, "ZK.CSV", layout);
     const std::uint64_t before = fs.bytes_read;
@@ -292,6 +360,7 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   reader.close();
   writer.close();
   written.all_closed = fs.all_closed();
+  written.refused_position = fs.one_time_read_fault_position;
   if (const auto report = fs.files.find("C:\\ZK.TXT"); report != fs.files.end()) {
     written.report = report->second;
   }
@@ -407,6 +476,35 @@ TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   EXPECT_EQ(shared.failure, alone.failure);
   EXPECT_EQ(shared.report.size(), room);
   EXPECT_TRUE(shared.report == alone.report);
+}
+
+TEST(SharedRows, AReadRefusedOnceIsTheRunsFailure) {
+  // The report keeps the rows that the reader alone writes before its reading is refused where
+  // the part's was.
+  const std::string content = fund_list(9000);
+  const std::string clean = convert(content, {}).report;
+  for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
+    const Written alone = convert(content, {}, SIZE_MAX, refused_once(3, byte));
+    ASSERT_EQ(alone.failure, textio::DEVICE_IO_ERROR) << "byte " << byte;
+    for (const WorkSharing& sharing : SHARINGS) {
+      const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
+      const Written shared = convert(content, sharing, SIZE_MAX, refused_once(3, byte));
+      const Written alone_there =
+          convert(content, {}, SIZE_MAX, refused_from(3, shared.refused_position));
+      EXPECT_EQ(shared.failure, textio::DEVICE_IO_ERROR) << with;
+      if (holds_records(sharing)) {
+        EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
+        EXPECT_TRUE(shared.report == alone_there.report)
+            << with << ": " << shared.report.size() << " bytes, alone " << alone_there.report.size();
+      } else {
+        // A part's first read begins in the part in front, which may have been written already:
+        // then the run fails at its next step behind it.
+        EXPECT_GE(shared.report.size(), alone_there.report.size()) << with;
+        EXPECT_EQ(clean.compare(0, shared.report.size(), shared.report), 0) << with;
+      }
+      EXPECT_TRUE(shared.all_closed) << with;
+    }
+  }
 }
 
 }  // namespace
