@@ -147,7 +147,12 @@ bool measure_shared(textio::SequentialReader& reader, Layout& layout,
 void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
                         Layout& layout, const WorkSharing& sharing) {
   reader.open(input_name);
-  layout.title = reader.read_line();
+  const std::string_view title = reader.read_line();
+  try {
+    layout.title = title;
+  } catch (const std::bad_alloc&) {
+    textio::fail_run(textio::OUT_OF_STRING_SPACE, textio::CallSite::current());
+  }
   if (!measure_shared(reader, layout, sharing)) {
     measure_records(reader, layout.column_count, layout.widths.data(),
                     std::numeric_limits<std::uint64_t>::max(), false);

@@ -16,7 +16,14 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   writer_.create(names.output_name);
 
   reader_.read_line();  // the title, kept by the width scan already
-  for (std::string& header : layout.headers) header = reader_.read_field();
+  for (std::string& header : layout.headers) {
+    const std::string_view name = reader_.read_field();
+    try {
+      header = name;
+    } catch (const std::bad_alloc&) {
+      textio::fail_run(textio::OUT_OF_STRING_SPACE, textio::CallSite::current());
+    }
+  }
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
@@ -110,15 +117,22 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool 
   if (!parts.planned()) return false;
   // Each thread makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;
-  for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
-    makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
+  std::vector<SharedRows> laid_out;
+  try {
+    for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
+      makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
+    }
+    laid_out.resize(parts.slots());
+    lay_out_repeat(layout, rows);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the threads' own tables the rows are made here alone, as without
+    // threads.
+    return false;
   }
-  std::vector<SharedRows> laid_out(parts.slots());
   const SharedParts::Running running = parts.start(
       [&](std::size_t worker, std::size_t slot, textio::SequentialReader& reader,
           std::uint64_t limit) { return laid_out[slot].lay_out(*makers[worker], reader, limit); });
   if (!running) return false;
-  lay_out_repeat(layout, rows);
   for (;;) {
     if (const SharedParts::Part* part = parts.next()) {
       if (!part->empty) write_part(laid_out[part->slot]);

@@ -52,7 +52,11 @@ SharedParts::~SharedParts() {
 
 SharedParts::Running SharedParts::start(Work work) {
   work_ = std::move(work);
-  threads_.reserve(readers_.size());
+  try {
+    threads_.reserve(readers_.size());
+  } catch (const std::bad_alloc&) {
+    return Running(*this, false);
+  }
   for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
     std::thread thread;
     if (!platform::start_worker(thread, [this, worker] { run(worker); })) break;

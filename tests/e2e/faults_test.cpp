@@ -360,6 +360,50 @@ TEST(HostileInput, HundredThousandBlankLinesMakeTheirBlocksOfHeaders) {
   EXPECT_EQ(dir.read("ZK.TXT"), expected);
 }
 
+// Too little memory for the run: it ends with "Out of memory" and 255 (or, where the reader
+// alone has room, with the report), never by an abort. Wide records, whose fields the report's
+// threads keep, and long fields.
+TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
+#endif
+  const std::string wide_header = "A" + std::string(16381, ',') + "A";
+  const std::string wide_row = "x" + std::string(16381, ',');
+  const std::string long_field(32766, 'y');
+  const struct {
+    const char* name;
+    std::string header;
+    std::string row;
+    int rows;
+    rlim_t kilobytes;
+  } cases[] = {
+      {"16,382 columns", wide_header, wide_row, 640, 16000},
+      {"fields of 32,766 bytes", "A,B,C,D", long_field + "," + long_field + "," + long_field +
+                                                "," + long_field, 100, 40000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string input = "Title\r\n" + c.header + "\r\n";
+    for (int i = 0; i < c.rows; ++i) input += c.row + "\r\n";
+    dir.write("zk.csv", input);
+    ChildLimits limits;
+    limits.address_space = c.kilobytes << 10;
+
+    const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+    ASSERT_FALSE(run.timed_out) << describe(run);
+    EXPECT_EQ(run.err, "");
+    if (run.exit_code == 255) {
+      EXPECT_TRUE(is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Out of memory"))
+          << describe(run);
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << describe(run);
+      EXPECT_TRUE(fs::file_size(dir / "ZK.TXT") > input.size()) << describe(run);
+    }
+  }
+}
+
 // --- A standard output nobody reads -----------------------------------------------------------
 
 TEST(UnreadStandardOutput, EndsWithoutACrashAndWithExitCode255) {
