@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -320,6 +321,49 @@ TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
       EXPECT_TRUE(shared.all_closed) << with;
     }
   }
+}
+
+TEST(SharedParts, APartWithoutMemoryEndsTheRunOnItsOwnThreadWhenItsTurnComes) {
+  testing::FaultFileSystem fs;
+  fs.transfers_on_threads = true;
+  fs.files[INPUT_PATH] = fund_list(5000);
+  textio::ChannelTable channels;
+  textio::SequentialReader reader(fs, channels);
+  reader.open("ZK.CSV");
+  reader.read_line();
+  constexpr std::uint64_t PART_BYTES = 4096;
+  constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part that finds no memory
+  const std::uint64_t first = reader.offset();
+  SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
+  ASSERT_TRUE(parts.planned());
+  const SharedParts::Running running =
+      parts.start([&](std::size_t, std::size_t, textio::SequentialReader& part_reader,
+                      std::uint64_t limit) {
+        if ((limit - first) / PART_BYTES - 1 == SHORT_OF_MEMORY) throw std::bad_alloc();
+        while (!part_reader.at_end() && !SharedParts::at_part_end(part_reader, limit)) {
+          part_reader.read_line();
+        }
+        return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
+      });
+  ASSERT_TRUE(running);
+  std::uint64_t taken = 0;
+  const std::optional<int> failure = failure_of([&] {
+    for (;;) {
+      if (const SharedParts::Part* part = parts.next()) {
+        EXPECT_LT(part->index, SHORT_OF_MEMORY);
+        ++taken;
+        if (part->data_ended) return;
+        continue;
+      }
+      reader.resume_at(parts.resume_offset());
+      while (!reader.at_end() && !SharedParts::at_part_end(reader, parts.alone_limit())) {
+        reader.read_line();
+      }
+      parts.went_on_alone(reader.offset());
+    }
+  });
+  EXPECT_EQ(failure, textio::OUT_OF_MEMORY);
+  EXPECT_EQ(taken, SHORT_OF_MEMORY);
 }
 
 // --- Pass 3
