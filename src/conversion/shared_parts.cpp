@@ -1,6 +1,7 @@
 #include "conversion/shared_parts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <new>
 #include <optional>
@@ -14,6 +15,8 @@ namespace {
 
 // The smallest block the parts are read in.
 constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
+// How often a wait for a part looks whether the run must stop.
+constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -36,6 +39,7 @@ SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sha
   try {
     for (std::size_t i = 0; i < workers; ++i) {
       readers_.push_back(std::make_unique<SharedReader>(owner.file_system()));
+      readers_.back()->reader.set_stop_flag(&stop_requested_);
       // Opened here, so that the blocks come from the run's own memory and go back to it.
       readers_.back()->reader.open_shared(owner, first_start_, block_bytes_);
     }
@@ -59,7 +63,12 @@ SharedParts::Running SharedParts::start(Work work) {
   }
   for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
     std::thread thread;
-    if (!platform::start_worker(thread, [this, worker] { run(worker); })) break;
+    if (!platform::start_worker(thread, [this, worker] {
+          run(worker);
+          ++ended_;
+        })) {
+      break;
+    }
     threads_.push_back(std::move(thread));
   }
   return Running(*this, !threads_.empty());
@@ -72,9 +81,10 @@ void SharedParts::stop() {
   }
   stop_requested_.store(true, std::memory_order_relaxed);
   given_back_.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
+  // A thread may be blocked in a read that never comes back by itself.
+  platform::join_workers(threads_, [this] {
+    return ended_.load() == threads_.size();
+  });
   for (auto& shared : readers_) shared->reader.close();
 }
 
@@ -149,6 +159,19 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   }
 }
 
+void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
+  const Part& part = parts_[index % parts_.size()];
+  const auto worked_on = [&] { return part.index == index && part.done; };
+  while (!worked_on_.wait_for(lock, WAIT_STEP, worked_on)) {
+    // The part's thread may be blocked in a read: a stop signal must not wait for it.
+    if (textio::RunChecks* checks = owner_.checks()) {
+      lock.unlock();
+      checks->check_stop();
+      lock.lock();
+    }
+  }
+}
+
 const SharedParts::Part* SharedParts::next() {
   std::unique_lock lock(mutex_);
   if (holding_) {
@@ -159,7 +182,7 @@ const SharedParts::Part* SharedParts::next() {
   const std::uint64_t index = given_back_count_;
   if (index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
-  worked_on_.wait(lock, [&] { return part.index == index && part.done; });
+  wait_for_part(lock, index);
   if (part.failure) std::rethrow_exception(part.failure);
   if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   if (!part.finished || part.start != expected_start_) return nullptr;
@@ -168,8 +191,7 @@ const SharedParts::Part* SharedParts::next() {
   const std::uint64_t end = std::min<std::uint64_t>(part_count_, index + parts_.size());
   for (std::uint64_t later = index + 1;
        later < end && first_start_ + later * part_bytes_ - 1 < part.stop; ++later) {
-    const Part& behind = parts_[later % parts_.size()];
-    worked_on_.wait(lock, [&] { return behind.index == later && behind.done; });
+    wait_for_part(lock, later);
   }
   // The reader alone would have failed in front of this part's stop.
   if (refused_) {

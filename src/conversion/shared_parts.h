@@ -127,6 +127,8 @@ class SharedParts {
   // The part the thread is to work on next; nullptr when there is none left, or on stopping.
   Part* claim();
   void work_on(std::size_t worker, Part& part);
+  // Waits until part `index` is worked on, acting on a stop signal of the run meanwhile.
+  void wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index);
 
   textio::SequentialReader& owner_;
   Work work_;
@@ -137,6 +139,7 @@ class SharedParts {
   std::vector<std::unique_ptr<SharedReader>> readers_;
   std::vector<Part> parts_;  // one per slot
   std::vector<std::thread> threads_;
+  std::atomic<std::size_t> ended_{0};  // threads whose work has returned
 
   std::mutex mutex_;
   std::condition_variable worked_on_;   // for the run's thread

@@ -13,9 +13,11 @@ std::optional<unsigned char> StandardInput::read_byte() {
     if (ended_) return std::nullopt;
     unsigned char* const buffer = buffer_ ? buffer_.get() : &single_byte_;
     ssize_t got;
-    do {
+    for (;;) {
       got = ::read(STDIN_FILENO, buffer, buffer_ ? CAPACITY : 1);
-    } while (got < 0 && errno == EINTR);
+      if (got >= 0 || errno != EINTR) break;
+      if (on_interrupt_) on_interrupt_();
+    }
     if (got <= 0) {
       ended_ = true;
       return std::nullopt;
@@ -42,10 +44,13 @@ void StandardInput::discard_waiting() {
   position_ = filled_;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes, const std::function<void()>& on_interrupt) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) {
+      if (on_interrupt) on_interrupt();
+      continue;
+    }
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -53,7 +58,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 bool StandardOutput::write(std::string_view bytes) {
-  return write_all(STDOUT_FILENO, bytes);
+  return write_all(STDOUT_FILENO, bytes, on_interrupt_);
 }
 
 bool is_terminal(int fd) {

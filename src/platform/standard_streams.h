@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -15,12 +16,18 @@ class StandardInput final : public ByteInput {
   std::optional<unsigned char> read_byte() override;
   void discard_waiting() override;
   bool wait_readable(int timeout_ms) override;
+  // Called when a signal interrupts a read that waits for bytes, before it is made again; it
+  // may throw to end the waiting.
+  void set_on_interrupt(std::function<void()> on_interrupt) {
+    on_interrupt_ = std::move(on_interrupt);
+  }
 
  private:
   static constexpr std::size_t CAPACITY = 4096;
   // Off the stack, which may be small; one byte at a time when there was no memory for it.
   std::unique_ptr<unsigned char[]> buffer_{new (std::nothrow) unsigned char[CAPACITY]};
   unsigned char single_byte_ = 0;
+  std::function<void()> on_interrupt_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
@@ -30,11 +37,20 @@ class StandardInput final : public ByteInput {
 class StandardOutput final : public ByteOutput {
  public:
   bool write(std::string_view bytes) override;
+  // Called when a signal interrupts a write that waits for room (a pipe nobody empties), before
+  // it is made again; it may throw to end the waiting.
+  void set_on_interrupt(std::function<void()> on_interrupt) {
+    on_interrupt_ = std::move(on_interrupt);
+  }
+
+ private:
+  std::function<void()> on_interrupt_;
 };
 
 bool is_terminal(int fd);
 // Writes every byte to fd, carrying on after partial writes and interruptions; false when the
 // descriptor refuses them.
-bool write_all(int fd, std::string_view bytes);
+bool write_all(int fd, std::string_view bytes,
+               const std::function<void()>& on_interrupt = nullptr);
 
 }  // namespace de103::platform

@@ -12,4 +12,9 @@ void RunChecks::act() {
   if (requests & BREAK) break_run();
 }
 
+void RunChecks::act_on_stop() {
+  pending_.fetch_and(~SIGNALLED, std::memory_order_acquire);
+  throw RunSignal(signal_number_.load(std::memory_order_relaxed));
+}
+
 }  // namespace de103::textio

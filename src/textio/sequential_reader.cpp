@@ -75,6 +75,7 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size,
   }
   if (fresh_blocks || !blocks_ || block_size != block_size_) {
     blocks_.emplace(file_system_, block_size, FIELD_SCAN_PADDING, static_cast<char>(END_OF_TEXT));
+    blocks_->set_on_interrupt([this] { on_interrupt(); });
     block_size_ = block_size;
   }
   if (!blocks_->ready()) {
@@ -182,6 +183,14 @@ int SequentialReader::next_block_byte() {
     return END_OF_DATA;
   }
   return static_cast<unsigned char>(block_[position_++]);
+}
+
+void SequentialReader::on_interrupt() {
+  if (checks_) checks_->check_stop();
+  // Nothing reads what this reader would deliver any more.
+  if (stop_ && stop_->load(std::memory_order_relaxed)) {
+    fail_run(DEVICE_IO_ERROR, CallSite::current());
+  }
 }
 
 void SequentialReader::refuse_from(std::uint64_t offset, platform::Refusal refusal) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,8 +105,12 @@ class SequentialReader final : public OpenChannel {
   std::uint64_t block_end() const { return block_offset_ + valid_; }
   platform::FileSystem& file_system() const { return file_system_; }
   RunChecks* checks() const { return checks_; }
-  // The run's checks, made before each operation; none when unset.
+  // The run's checks, made before each operation; none when unset. A read that a signal
+  // interrupts acts on a stop signal at once.
   void set_checks(RunChecks* checks) { checks_ = checks; }
+  // For a reader on a thread that is not the run's: once `stop` is set, a read that a signal
+  // interrupts fails instead of being made again.
+  void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
 
   // The byte source of the field rules.
   int next_byte() {
@@ -127,6 +132,8 @@ class SequentialReader final : public OpenChannel {
   };
 
   int next_block_byte();
+  // For a read that a signal interrupted, before it is made again.
+  void on_interrupt();
   bool at_end_of_block(const CallSite& where);
   void check_run() const {
     if (checks_) checks_->check();
@@ -141,6 +148,7 @@ class SequentialReader final : public OpenChannel {
   platform::FileSystem& file_system_;
   ChannelTable& channels_;
   RunChecks* checks_ = nullptr;
+  const std::atomic<bool>* stop_ = nullptr;
   bool open_ = false;
   bool shared_ = false;  // opened with open_shared: the handle is the owner's
   platform::FileHandle handle_ = -1;
