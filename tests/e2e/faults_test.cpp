@@ -360,6 +360,28 @@ TEST(HostileInput, HundredThousandBlankLinesMakeTheirBlocksOfHeaders) {
   EXPECT_EQ(dir.read("ZK.TXT"), expected);
 }
 
+// A small stack (the loader's own needs about 16 KiB), which the threads get too: the passes
+// keep their large tables elsewhere, shared between threads or not.
+TEST(SmallStack, ConvertsAsWithTheUsualOne) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs a larger stack";
+#endif
+  for (const int records : {2000, 250000}) {  // read alone, and shared
+    SCOPED_TRACE(records);
+    const std::string input = large_input(records);
+    TempDir dir;
+    dir.write("zk.csv", input);
+    ChildLimits limits;
+    limits.stack = rlim_t{24} << 10;
+
+    const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+    ASSERT_FALSE(run.timed_out) << describe(run);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
+    EXPECT_EQ(dir.read("ZK.TXT"), report_of(input));
+  }
+}
+
 // Too little memory for the run: it ends with "Out of memory" and 255 (or, where the reader
 // alone has room, with the report), never by an abort. Wide records, whose fields the report's
 // threads keep, and long fields.

@@ -112,7 +112,8 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
     // may have left open, so that a limit of file handles counts from 3.
     for (int fd = 3; fd < highest_fd; ++fd) ::close(fd);
     if (!set_limit(RLIMIT_NOFILE, limits.open_files) ||
-        !set_limit(RLIMIT_FSIZE, limits.file_size) || !set_limit(RLIMIT_AS, limits.address_space)) {
+        !set_limit(RLIMIT_FSIZE, limits.file_size) || !set_limit(RLIMIT_AS, limits.address_space) ||
+        !set_limit(RLIMIT_STACK, limits.stack)) {
       ::_exit(124);
     }
     ::execve(argv[0], argv.data(), envp.data());

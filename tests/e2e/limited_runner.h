@@ -21,6 +21,7 @@ struct ChildLimits {
   std::optional<rlim_t> open_files;     // RLIMIT_NOFILE
   std::optional<rlim_t> file_size;      // RLIMIT_FSIZE, in bytes
   std::optional<rlim_t> address_space;  // RLIMIT_AS, in bytes
+  std::optional<rlim_t> stack;          // RLIMIT_STACK, in bytes: also the threads' stacks
   // The reading end of the standard output pipe is closed before the child starts: every write
   // to the standard output meets a pipe without a reader.
   bool output_unread = false;
