@@ -1,5 +1,6 @@
 #include "conversion/report_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -112,8 +113,16 @@ void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
 
 bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
                                      const WorkSharing& sharing) {
-  // The run's own thread writes the rows that the others lay out.
-  SharedParts parts(reader_, sharing, sharing.part_bytes, sharing.threads - 1);
+  // The run's own thread writes the rows that the others lay out. A record is at most its
+  // columns' widths long, commas included (blanks around values aside).
+  std::uint64_t part_bytes = sharing.part_bytes;
+  if (sharing.records_per_part > 0) {
+    std::uint64_t record_bytes = 0;
+    for (const int width : layout.widths) record_bytes += static_cast<std::uint64_t>(width);
+    part_bytes = std::max(part_bytes, std::min(sharing.records_per_part * record_bytes,
+                                               WorkSharing::MAX_PART_BYTES));
+  }
+  SharedParts parts(reader_, sharing, part_bytes, sharing.threads - 1);
   if (!parts.planned()) return false;
   // Each thread makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;

@@ -179,8 +179,9 @@ const SharedParts::Part* SharedParts::next() {
     ++given_back_count_;
     given_back_.notify_all();
   }
+  if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   const std::uint64_t index = given_back_count_;
-  if (index >= part_count_) return nullptr;
+  if (alone_for_good_ || index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
   wait_for_part(lock, index);
   if (part.failure) std::rethrow_exception(part.failure);
@@ -198,13 +199,16 @@ const SharedParts::Part* SharedParts::next() {
     owner_.refuse_from(refused_->at, refused_->refusal);
     if (refused_->at < part.stop) return nullptr;
   }
+  alone_in_a_row_ = 0;
   expected_start_ = part.stop;
   holding_ = true;
   return &part;
 }
 
 std::uint64_t SharedParts::alone_limit() const {
-  if (given_back_count_ + 1 >= part_count_) return std::numeric_limits<std::uint64_t>::max();
+  if (alone_for_good_ || given_back_count_ + 1 >= part_count_) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
   return first_start_ + (given_back_count_ + 1) * part_bytes_;
 }
 
@@ -215,6 +219,10 @@ void SharedParts::went_on_alone(std::uint64_t stop) {
     expected_start_ = stop;
   }
   given_back_.notify_all();
+  if (++alone_in_a_row_ >= ALONE_FOR_GOOD) {
+    alone_for_good_ = true;
+    this->stop();
+  }
 }
 
 }  // namespace de103::conversion

@@ -108,11 +108,14 @@ class SharedParts {
   // must then read that part from resume_offset() to the first record end at a line start at or
   // behind alone_limit(), and tell where it stopped with went_on_alone(). A part whose bytes
   // reach a refused read does not count, and the run's own reader is told to fail there; a
-  // part's failure to get memory is thrown here.
+  // part's failure to get memory is thrown here. Once the rest is read alone for good, always
+  // nullptr.
   const Part* next();
   std::uint64_t resume_offset() const { return expected_start_; }
   // The largest offset for the rest of the file.
   std::uint64_t alone_limit() const;
+  // Whether the run's own reader reads the rest of the file alone: the threads are stopped.
+  bool alone_for_good() const { return alone_for_good_; }
   void went_on_alone(std::uint64_t stop);
   // Stops the threads; nothing of the owner's file is read by them from then on.
   void stop();
@@ -150,6 +153,11 @@ class SharedParts {
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};
   std::uint64_t expected_start_ = 0;
+  // Parts read alone one behind the other: past ALONE_FOR_GOOD, the rest is read alone too,
+  // since the guessed starts do not hold in this file (records that are not lines).
+  static constexpr int ALONE_FOR_GOOD = 8;
+  int alone_in_a_row_ = 0;
+  bool alone_for_good_ = false;
   // The first refused read that any part met.
   std::optional<textio::SequentialReader::RefusedRead> refused_;
 };
