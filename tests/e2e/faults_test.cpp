@@ -389,8 +389,11 @@ TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
 #ifdef DE103_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
 #endif
-  const std::string wide_header = "A" + std::string(16381, ',') + "A";
-  const std::string wide_row = "x" + std::string(16381, ',');
+  // 16,382 columns: one letter and then 16,381 commas, each with a letter behind it or not.
+  std::string wide_header(16382 * 2 - 1, ',');
+  for (std::size_t i = 0; i < wide_header.size(); i += 2) wide_header[i] = 'A';
+  std::string wide_row(16382, ',');
+  wide_row[0] = 'x';
   const std::string long_field(32766, 'y');
   const struct {
     const char* name;
