@@ -360,6 +360,43 @@ TEST(HostileInput, HundredThousandBlankLinesMakeTheirBlocksOfHeaders) {
   EXPECT_EQ(dir.read("ZK.TXT"), expected);
 }
 
+// A device that refuses one read once and gives the bytes when asked again: the run fails with
+// "Device I/O error" in the pass that met the refusal, whichever of its threads met it, and a
+// report keeps the rows in front of it only.
+TEST(ReadRefusedOnce, EndsTheRunInThePassThatMetIt) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime must come first among the loaded libraries";
+#endif
+  const std::string input = large_input(300000);  // shared between threads
+  const std::string whole = report_of(input);
+  for (const int pass : {2, 3}) {
+    for (const std::size_t byte : {input.size() / 3, std::size_t{8} << 20}) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + ", byte " + std::to_string(byte));
+      TempDir dir;
+      dir.write("zk.csv", input);
+      ChildLimits limits;
+      limits.environment = {std::string("LD_PRELOAD=") + DE103_REFUSE_ONCE,
+                            "REFUSE_ONCE_OPENING=" + std::to_string(pass),
+                            "REFUSE_ONCE_BYTE=" + std::to_string(byte)};
+
+      const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+      ASSERT_FALSE(run.timed_out) << describe(run);
+      EXPECT_EQ(run.exit_code, 255) << describe(run);
+      EXPECT_TRUE(
+          is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Device I/O error"));
+      if (pass == 2) {
+        EXPECT_FALSE(fs::exists(dir / "ZK.TXT"));
+      } else {
+        const std::string kept = dir.read("ZK.TXT");
+        EXPECT_LT(kept.size(), whole.size());
+        EXPECT_EQ(whole.compare(0, kept.size(), kept), 0)
+            << "the report is not a part of the whole";
+      }
+    }
+  }
+}
+
 // A small stack (the loader's own needs about 16 KiB), which the threads get too: the passes
 // keep their large tables elsewhere, shared between threads or not.
 TEST(SmallStack, ConvertsAsWithTheUsualOne) {

@@ -88,6 +88,7 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
     if (std::strncmp(*entry, "PWD=", 4) != 0) env_strings.emplace_back(*entry);
   }
   env_strings.push_back("PWD=" + dir);
+  env_strings.insert(env_strings.end(), limits.environment.begin(), limits.environment.end());
   std::vector<char*> envp;
   for (auto& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -28,6 +28,8 @@ struct ChildLimits {
   // The writing end of the standard input pipe stays open behind the input until the child's
   // output ends: a redirected input with nothing more to give yet.
   bool input_stays_open = false;
+  // Added to the environment the child inherits, each "NAME=VALUE".
+  std::vector<std::string> environment;
   // Sent to the child once its standard output holds `signal_at_output` (0: none).
   int signal = 0;
   std::string signal_at_output;
