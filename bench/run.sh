@@ -54,6 +54,7 @@ fi
 # Files above this size get the peers only with --peers-all; above the second, one round.
 PEER_LIMIT_MB=250
 PEER_ONE_ROUND_MB=50
+PEER_COLUMN_LIMIT=4096
 
 build=$root/build-bench
 mkdir -p "$build" "$dir"
@@ -153,6 +154,10 @@ for spec in "${files[@]}"; do
   peer_rounds=$reps
   if [ $peers = none ]; then
     peer_rounds=0
+  elif ((columns > PEER_COLUMN_LIMIT)); then
+    # Miller takes minutes to tell apart the many header names of one letter.
+    peer_rounds=0
+    notes+=("$name: peers left out above $PEER_COLUMN_LIMIT columns")
   elif awk -v s="$size_mb" -v l=$PEER_LIMIT_MB 'BEGIN { exit !(s > l) }' && [ $peers != all ]; then
     peer_rounds=0
     notes+=("$name: peers left out above $PEER_LIMIT_MB MB (--peers-all runs them)")
