@@ -1,7 +1,8 @@
 #pragma once
 
 // The fund file of the benchmarks: a title line, a header row Name,Ticker,Price,... and one
-// fund per line, with CR LF line ends. The names are 15 to 70 bytes of words, some quoted with a
+// fund per line (or, in a file of one field per line, each field of a fund on a line of its
+// own), with CR LF line ends. The names are 15 to 70 bytes of words, some quoted with a
 // comma inside, some with bytes above 127; some values are empty. No line is empty, so that the
 // peers of the benchmark read the file too. The same seed and column count always give the same
 // bytes: the generator keeps its own random numbers, independent of the C++ library.
@@ -48,10 +49,14 @@ inline constexpr std::string_view HEADERS[] = {"Name",  "Ticker", "Price",   "Ch
                                                "NAV",   "Assets", "Expense", "Ret1Y",  "Ret3Y",
                                                "Ret5Y", "Rating", "Min",     "Load",   "Turnover"};
 
+// Above this many columns the header names are cut short.
+inline constexpr unsigned WIDE_COLUMNS = 4096;
+
 // Appends the lines of one file to a text, one call per line.
 class FundFile {
  public:
-  FundFile(std::uint64_t seed, unsigned columns) : random_(seed), columns_(columns) {}
+  FundFile(std::uint64_t seed, unsigned columns, bool field_per_line = false)
+      : random_(seed), columns_(columns), separator_(field_per_line ? "\r\n" : ",") {}
 
   void title(std::string& out) {
     out += "PRICES AT 31 DECEMBER 2008, all funds, daily close, ";
@@ -60,9 +65,14 @@ class FundFile {
   }
 
   void header(std::string& out) {
+    // The header line is read whole, and may hold 32,766 bytes: a table of 16,382 columns has
+    // "Name" and then names of one letter.
+    const bool short_names = columns_ > WIDE_COLUMNS;
     for (unsigned i = 0; i < columns_; ++i) {
       if (i) out += ',';
-      if (i < std::size(HEADERS)) {
+      if (short_names && i > 0) {
+        out += static_cast<char>('A' + i % 26);
+      } else if (i < std::size(HEADERS)) {
         out += HEADERS[i];
       } else {
         out += 'C';
@@ -74,10 +84,10 @@ class FundFile {
 
   void row(std::string& out) {
     name(out);
-    out += ',';
+    out += separator_;
     ticker(out);
     for (unsigned i = 2; i < columns_; ++i) {
-      out += ',';
+      out += separator_;
       if (random_.chance(i == 2 ? 3 : 6)) continue;  // an empty value
       number(out, i == 2 ? 4 : 1 + random_.below(4), i != 2);
     }
@@ -129,6 +139,7 @@ class FundFile {
 
   Random random_;
   unsigned columns_;
+  std::string_view separator_;  // between the fields of a fund
 };
 
 }  // namespace de103::bench

@@ -1,8 +1,8 @@
 // Writes a fund file of at least MEGABYTES (a fraction allowed) million bytes.
 //
-//   make_fund_file SEED MEGABYTES COLUMNS OUTPUT
+//   make_fund_file SEED MEGABYTES COLUMNS OUTPUT [fields]
 //
-// COLUMNS is at least 3.
+// COLUMNS is at least 3. With `fields`, each field of a fund stands on a line of its own.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +12,9 @@
 #include "fund_file.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s SEED MEGABYTES COLUMNS OUTPUT\n", argv[0]);
+  const bool field_per_line = argc == 6 && std::string(argv[5]) == "fields";
+  if (argc != 5 && !field_per_line) {
+    std::fprintf(stderr, "usage: %s SEED MEGABYTES COLUMNS OUTPUT [fields]\n", argv[0]);
     return 2;
   }
   const std::uint64_t seed = std::strtoull(argv[1], nullptr, 10);
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  de103::bench::FundFile fund_file(seed, columns);
+  de103::bench::FundFile fund_file(seed, columns, field_per_line);
   std::string chunk;
   chunk.reserve(1 << 21);
   fund_file.title(chunk);

@@ -2,7 +2,8 @@
 # Times de103 against the I/O floor and the tools a user would pick instead, on generated fund
 # files, and checks that every report is byte for byte the one the unoptimised program wrote.
 #
-#   bench/run.sh                 the full run: 20 MB, 200 MB, 1 GB, a wide and a narrow file
+#   bench/run.sh                 the full run: 20 MB, 200 MB, 1 GB, a wide and a narrow file,
+#                                one of 16,382 columns and one of a field per line
 #   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI)
 #   bench/run.sh --record BIN    writes bench/checksums.txt from the reports of BIN
 #
@@ -38,19 +39,22 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-# name seed megabytes columns: each file is made again only when these change.
+# name seed megabytes columns [fields]: each file is made again only when these change. With
+# `fields`, each field of a record stands on a line of its own.
 if [ $mode = smoke ]; then
-  files=("SMOKE.CSV 11 0.2 12" "SMOKEW.CSV 12 0.1 60" "SMOKEN.CSV 13 0.1 3")
+  files=("SMOKE.CSV 11 0.2 12" "SMOKEW.CSV 12 0.1 60" "SMOKEN.CSV 13 0.1 3"
+    "SMOKEX.CSV 14 0.5 16382" "SMOKEF.CSV 15 0.5 16382 fields")
   reps=1
   [ $peers = some ] && peers=installed
   dir=$dir-smoke
 else
   files=("F20M.CSV 1 20 12" "F200M.CSV 2 200 12" "F1G.CSV 3 1000 12" "WIDE.CSV 4 100 60"
-    "NARROW.CSV 5 100 3")
+    "NARROW.CSV 5 100 3" "WIDEST.CSV 6 50 16382" "FIELDS.CSV 7 20 16382 fields")
 fi
 # Files above this size get the peers only with --peers-all; above the second, one round.
 PEER_LIMIT_MB=250
 PEER_ONE_ROUND_MB=50
+PEER_COLUMN_LIMIT=4096
 
 build=$root/build-bench
 mkdir -p "$build" "$dir"
@@ -116,11 +120,11 @@ measure() {  # file tool input output command...
 failed=0
 new_checksums=()
 for spec in "${files[@]}"; do
-  read -r name seed megabytes columns <<<"$spec"
+  read -r name seed megabytes columns shape <<<"$spec"
   report=${name%.CSV}.TXT
-  stamp="$seed $megabytes $columns $(cat "${generator_sources[@]}" | sha256sum | cut -c1-16)"
+  stamp="$seed $megabytes $columns $shape $(cat "${generator_sources[@]}" | sha256sum | cut -c1-16)"
   if [ ! -f "$name" ] || [ "$(cat "$name.stamp" 2>/dev/null)" != "$stamp" ]; then
-    "$generator" "$seed" "$megabytes" "$columns" "$name"
+    "$generator" "$seed" "$megabytes" "$columns" "$name" $shape
     echo "$stamp" >"$name.stamp"
   fi
   size_mb=$(stat -c %s "$name" | awk '{ printf "%.1f", $1 / 1e6 }')
@@ -136,6 +140,7 @@ for spec in "${files[@]}"; do
   sum=$(sha256sum "$report" | cut -d' ' -f1)
   if [ -n "$record" ]; then
     new_checksums+=("$sum $name $seed $megabytes $columns")
+    [ "$work" = "$dir" ] || { rm -f "$report" "$work/$name"; cd "$dir"; }
     continue
   fi
   want=$(expected_checksum "$name" "$seed" "$megabytes" "$columns")
@@ -149,6 +154,10 @@ for spec in "${files[@]}"; do
   peer_rounds=$reps
   if [ $peers = none ]; then
     peer_rounds=0
+  elif ((columns > PEER_COLUMN_LIMIT)); then
+    # Miller takes minutes to tell apart the many header names of one letter.
+    peer_rounds=0
+    notes+=("$name: peers left out above $PEER_COLUMN_LIMIT columns")
   elif awk -v s="$size_mb" -v l=$PEER_LIMIT_MB 'BEGIN { exit !(s > l) }' && [ $peers != all ]; then
     peer_rounds=0
     notes+=("$name: peers left out above $PEER_LIMIT_MB MB (--peers-all runs them)")

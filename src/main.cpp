@@ -36,6 +36,8 @@ int run_without_terminal(platform::FileSystem& file_system) {
   textio::StopSignals stop_signals(checks);
   platform::StandardInput input;
   platform::StandardOutput output;
+  input.set_on_interrupt([&checks] { checks.check_stop(); });
+  output.set_on_interrupt([&checks] { checks.check_stop(); });
   textio::StreamConsoleOutput console_output(output, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
   textio::StreamKeyInput keys(input);
   keys.set_checks(&checks);
@@ -70,6 +72,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
                                        [&] { return terminal.window_size(); });
   screen_for_redraw = &screen;
   platform::StandardOutput standard_output;
+  standard_output.set_on_interrupt([&checks] { checks.check_stop(); });
   textio::StreamConsoleOutput texts(standard_output, width);
   textio::SplitConsoleOutput split(texts, screen);
   textio::ConsoleOutput& shown =
@@ -79,6 +82,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   copy_for_switch = &copy;
 
   platform::StandardInput standard_input;
+  standard_input.set_on_interrupt([&checks] { checks.check_stop(); });
   textio::StreamKeyInput stream_keys(standard_input);
   stream_keys.set_checks(&checks);
   textio::TerminalKeyInput terminal_keys(keyboard, checks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "conversion/shared_parts.h"
@@ -61,8 +62,11 @@ namespace {
 SharedParts::Reached measure_records(textio::SequentialReader& reader, int column_count,
                                      int* widths, std::uint64_t limit, bool may_give_up) {
   // The fields come a block's worth at a time; the record rules are applied to them one by one,
-  // just as they are read.
-  std::string_view fields[FIELDS_PER_READ];
+  // just as they are read. They are kept off the stack, which may be small.
+  std::unique_ptr<std::string_view[]> kept_fields(new (std::nothrow)
+                                                      std::string_view[FIELDS_PER_READ]);
+  if (!kept_fields) textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+  std::string_view* const fields = kept_fields.get();
   int column = 0;
   for (;;) {
     // In a block that reaches past the limit the fields are taken one at a time, so that the
@@ -143,7 +147,12 @@ bool measure_shared(textio::SequentialReader& reader, Layout& layout,
 void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
                         Layout& layout, const WorkSharing& sharing) {
   reader.open(input_name);
-  layout.title = reader.read_line();
+  const std::string_view title = reader.read_line();
+  try {
+    layout.title = title;
+  } catch (const std::bad_alloc&) {
+    textio::fail_run(textio::OUT_OF_STRING_SPACE, textio::CallSite::current());
+  }
   if (!measure_shared(reader, layout, sharing)) {
     measure_records(reader, layout.column_count, layout.widths.data(),
                     std::numeric_limits<std::uint64_t>::max(), false);

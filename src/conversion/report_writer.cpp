@@ -1,10 +1,14 @@
 #include "conversion/report_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include "conversion/name_column.h"
 #include "textio/column_writer.h"
+#include "textio/run_error.h"
 
 namespace de103::conversion {
 void ReportWriter::write_report(const FileNames& names, Layout& layout,
@@ -13,11 +17,24 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   writer_.create(names.output_name);
 
   reader_.read_line();  // the title, kept by the width scan already
-  for (std::string& header : layout.headers) header = reader_.read_field();
+  for (std::string& header : layout.headers) {
+    const std::string_view name = reader_.read_field();
+    try {
+      header = name;
+    } catch (const std::bad_alloc&) {
+      textio::fail_run(textio::OUT_OF_STRING_SPACE, textio::CallSite::current());
+    }
+  }
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
-  RowMaker rows(reader_, layout, name_column);
+  std::optional<RowMaker> rows_made;
+  try {
+    rows_made.emplace(reader_, layout, name_column);
+  } catch (const std::bad_alloc&) {
+    textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+  }
+  RowMaker& rows = *rows_made;
   header_row_bytes_ = 0;
   for (int column = 0; column < layout.column_count; ++column) {
     header_row_bytes_ += 2 + rows.stops()[column] + layout.headers[column].size();
@@ -96,20 +113,35 @@ void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
 
 bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
                                      const WorkSharing& sharing) {
-  // The run's own thread writes the rows that the others lay out.
-  SharedParts parts(reader_, sharing, sharing.part_bytes, sharing.threads - 1);
+  // The run's own thread writes the rows that the others lay out. A record is at most its
+  // columns' widths long, commas included (blanks around values aside).
+  std::uint64_t part_bytes = sharing.part_bytes;
+  if (sharing.records_per_part > 0) {
+    std::uint64_t record_bytes = 0;
+    for (const int width : layout.widths) record_bytes += static_cast<std::uint64_t>(width);
+    part_bytes = std::max(part_bytes, std::min(sharing.records_per_part * record_bytes,
+                                               WorkSharing::MAX_PART_BYTES));
+  }
+  SharedParts parts(reader_, sharing, part_bytes, sharing.threads - 1);
   if (!parts.planned()) return false;
   // Each thread makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;
-  for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
-    makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
+  std::vector<SharedRows> laid_out;
+  try {
+    for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
+      makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
+    }
+    laid_out.resize(parts.slots());
+    lay_out_repeat(layout, rows);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the threads' own tables the rows are made here alone, as without
+    // threads.
+    return false;
   }
-  std::vector<SharedRows> laid_out(parts.slots());
   const SharedParts::Running running = parts.start(
       [&](std::size_t worker, std::size_t slot, textio::SequentialReader& reader,
           std::uint64_t limit) { return laid_out[slot].lay_out(*makers[worker], reader, limit); });
   if (!running) return false;
-  lay_out_repeat(layout, rows);
   for (;;) {
     if (const SharedParts::Part* part = parts.next()) {
       if (!part->empty) write_part(laid_out[part->slot]);

@@ -1,13 +1,18 @@
 #include "conversion/row_maker.h"
 
 #include <cstring>
+#include <new>
 
 #include "conversion/name_column.h"
+#include "textio/run_error.h"
 
 namespace de103::conversion {
 
 RowMaker::RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column)
-    : reader_(reader), layout_(layout), name_column_(name_column) {
+    : reader_(reader),
+      layout_(layout),
+      name_column_(name_column),
+      taken_fields_(new std::string_view[FIELDS_PER_READ]) {
   // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
   // empty fields; the values come on top. The counter value each column's tab_to aims at, too.
   row_bound_ = NAME_CELL_EXTRA;
@@ -24,7 +29,7 @@ bool RowMaker::read_record(std::uint64_t limit) {
   const int column_count = layout_.column_count;
   // A record whose fields the reader gave at once is used where they stand.
   if (taken_ - next_ >= static_cast<std::size_t>(column_count)) [[likely]] {
-    record_ = taken_fields_ + next_;
+    record_ = taken_fields_.get() + next_;
     if (record_[0].empty()) {
       ++next_;
       return false;
@@ -33,10 +38,12 @@ bool RowMaker::read_record(std::uint64_t limit) {
     return true;
   }
   record_ = fields_.data();
+  kept_bytes_ = 0;
+  kept_count_ = 0;
   for (int column = 0; column < column_count; ++column) {
     if (next_ == taken_) {
       if (column > 0) keep_fields(column);
-      taken_ = reader_.block_end() > limit ? 0 : reader_.read_fields(taken_fields_, FIELDS_PER_READ);
+      taken_ = reader_.block_end() > limit ? 0 : reader_.read_fields(taken_fields_.get(), FIELDS_PER_READ);
       if (taken_ == 0) {
         taken_fields_[0] = reader_.read_field();
         taken_ = 1;
@@ -98,18 +105,30 @@ void RowMaker::write_row_slowly(textio::ColumnWriter& writer) {
   }
 }
 
-void RowMaker::keep_fields(int count) {
-  // Into the buffer not in use, since the fields may stand in the other one already.
-  std::vector<char>& kept = kept_[kept_in_ ^= 1];
-  std::size_t size = 0;
-  for (int i = 0; i < count; ++i) size += fields_[i].size();
-  if (kept.size() < size + textio::TEXT_READ_AHEAD) kept.resize(2 * size + textio::TEXT_READ_AHEAD);
-  char* out = kept.data();
-  for (int i = 0; i < count; ++i) {
+void RowMaker::keep_fields(int count, const textio::CallSite& where) {
+  std::size_t size = kept_bytes_;
+  for (int i = kept_count_; i < count; ++i) size += fields_[i].size();
+  if (kept_.size() < size + textio::TEXT_READ_AHEAD) {
+    try {
+      kept_.resize(2 * size + textio::TEXT_READ_AHEAD);
+    } catch (const std::bad_alloc&) {
+      textio::fail_run(textio::OUT_OF_MEMORY, where);
+    }
+    // The fields kept so far moved with the buffer; they stand there one behind the other.
+    const char* at = kept_.data();
+    for (int i = 0; i < kept_count_; ++i) {
+      fields_[i] = std::string_view(at, fields_[i].size());
+      at += fields_[i].size();
+    }
+  }
+  char* out = kept_.data() + kept_bytes_;
+  for (int i = kept_count_; i < count; ++i) {
     std::memcpy(out, fields_[i].data(), fields_[i].size());
     fields_[i] = std::string_view(out, fields_[i].size());
     out += fields_[i].size();
   }
+  kept_bytes_ = size;
+  kept_count_ = count;
 }
 
 }  // namespace de103::conversion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@ inline constexpr std::string_view EMPTY_FIELD_MARK = "--";
 // row, every value at its column's tab stop, the Name cell made by the Name column's rules.
 class RowMaker {
  public:
-  // For the layout as pass 3 completed it: the header names read and the widths final.
+  // For the layout as pass 3 completed it: the header names read and the widths final. Throws
+  // std::bad_alloc when there is no memory for its tables.
   RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column);
 
   // Reads one record; false for a blank record (its first field empty). Fields are taken a
@@ -43,27 +45,31 @@ class RowMaker {
   const std::vector<std::uint8_t>& stops() const { return row_stops_; }
 
  private:
-  // Copies the first `count` fields of the current record out of the reader, whose next read
-  // may overwrite them.
-  void keep_fields(int count);
+  // Copies the fields of the current record from the last one kept up to `count` out of the
+  // reader, whose next read may overwrite them; those kept before stay where they are, so that
+  // each field is copied once (and again only when the buffer grows, by doubling).
+  // No memory for them fails with "Out of memory" at `where`.
+  void keep_fields(int count, const textio::CallSite& where = textio::CallSite::current());
   std::string_view cleaned_name();
 
   textio::SequentialReader& reader_;
   const Layout& layout_;
   const bool name_column_;
-  // The fields taken from the reader at a time, and the next one to use.
-  std::string_view taken_fields_[FIELDS_PER_READ];
+  // The fields taken from the reader at a time (FIELDS_PER_READ, off the stack, which may be
+  // small), and the next one to use.
+  std::unique_ptr<std::string_view[]> taken_fields_;
   std::size_t taken_ = 0;
   std::size_t next_ = 0;
   // The current record: views into the reader's block, or into `kept_` for a record that a read
-  // of the reader has cut in two. The buffers grow to the largest such record and are reused;
+  // of the reader has cut in two. The buffer grows to the largest such record and is reused;
   // like the reader's texts, every field has TEXT_READ_AHEAD readable bytes behind it.
   std::vector<std::string_view> fields_;
   const std::string_view* record_ = nullptr;  // the current record's fields: taken or fields_
   std::vector<std::uint8_t> row_stops_;       // the counter value of each column's tab stop
   std::size_t row_bound_ = 0;                 // row_bytes() without the values
-  std::vector<char> kept_[2];
-  int kept_in_ = 0;
+  std::vector<char> kept_;
+  std::size_t kept_bytes_ = 0;  // of the current record's fields in kept_
+  int kept_count_ = 0;          // the current record's fields in kept_: its first ones
   std::string cleaned_name_;
 };
 

@@ -1,17 +1,22 @@
 #include "conversion/shared_parts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "platform/worker_thread.h"
 #include "textio/block_size.h"
+#include "textio/run_error.h"
 
 namespace de103::conversion {
 namespace {
 
 // The smallest block the parts are read in.
 constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
+// How often a wait for a part looks whether the run must stop.
+constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -34,6 +39,7 @@ SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sha
   try {
     for (std::size_t i = 0; i < workers; ++i) {
       readers_.push_back(std::make_unique<SharedReader>(owner.file_system()));
+      readers_.back()->reader.set_stop_flag(&stop_requested_);
       // Opened here, so that the blocks come from the run's own memory and go back to it.
       readers_.back()->reader.open_shared(owner, first_start_, block_bytes_);
     }
@@ -50,10 +56,19 @@ SharedParts::~SharedParts() {
 
 SharedParts::Running SharedParts::start(Work work) {
   work_ = std::move(work);
-  threads_.reserve(readers_.size());
+  try {
+    threads_.reserve(readers_.size());
+  } catch (const std::bad_alloc&) {
+    return Running(*this, false);
+  }
   for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
     std::thread thread;
-    if (!platform::start_worker(thread, [this, worker] { run(worker); })) break;
+    if (!platform::start_worker(thread, [this, worker] {
+          run(worker);
+          ++ended_;
+        })) {
+      break;
+    }
     threads_.push_back(std::move(thread));
   }
   return Running(*this, !threads_.empty());
@@ -66,9 +81,10 @@ void SharedParts::stop() {
   }
   stop_requested_.store(true, std::memory_order_relaxed);
   given_back_.notify_all();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
+  // A thread may be blocked in a read that never comes back by itself.
+  platform::join_workers(threads_, [this] {
+    return ended_.load() == threads_.size();
+  });
   for (auto& shared : readers_) shared->reader.close();
 }
 
@@ -92,6 +108,9 @@ void SharedParts::run(std::size_t worker) {
     {
       const std::lock_guard lock(mutex_);
       part->done = true;
+      if (part->refused && (!refused_ || part->refused->at < refused_->at)) {
+        refused_ = part->refused;
+      }
     }
     worked_on_.notify_one();
   }
@@ -101,6 +120,8 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   part.finished = false;
   part.data_ended = false;
   part.empty = false;
+  part.refused.reset();
+  part.failure = nullptr;
   textio::SequentialReader& reader = readers_[worker]->reader;
   try {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
@@ -125,10 +146,29 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
     part.data_ended = reached == Reached::data_end;
     part.stop = reader.offset();
     part.finished = true;
+  } catch (const textio::RunError& error) {
+    // Any other failure of the reader may come of a guessed start that does not hold: the part
+    // does not count, and the run's own reader meets it again where it is.
+    part.refused = reader.refused_read();
+    if (error.number() == textio::OUT_OF_MEMORY) part.failure = std::current_exception();
+  } catch (const std::bad_alloc&) {
+    part.failure = std::make_exception_ptr(textio::RunError(
+        textio::OUT_OF_MEMORY, textio::FailurePlace::of(textio::CallSite::current())));
   } catch (...) {
-    // A failure of the reader, or no memory: the part does not count, and the run's own
-    // reader meets the failure again where it is.
     part.finished = false;
+  }
+}
+
+void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
+  const Part& part = parts_[index % parts_.size()];
+  const auto worked_on = [&] { return part.index == index && part.done; };
+  while (!worked_on_.wait_for(lock, WAIT_STEP, worked_on)) {
+    // The part's thread may be blocked in a read: a stop signal must not wait for it.
+    if (textio::RunChecks* checks = owner_.checks()) {
+      lock.unlock();
+      checks->check_stop();
+      lock.lock();
+    }
   }
 }
 
@@ -139,18 +179,36 @@ const SharedParts::Part* SharedParts::next() {
     ++given_back_count_;
     given_back_.notify_all();
   }
+  if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   const std::uint64_t index = given_back_count_;
-  if (index >= part_count_) return nullptr;
+  if (alone_for_good_ || index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
-  worked_on_.wait(lock, [&] { return part.index == index && part.done; });
+  wait_for_part(lock, index);
+  if (part.failure) std::rethrow_exception(part.failure);
+  if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   if (!part.finished || part.start != expected_start_) return nullptr;
+  // A part behind this one, which begins reading in front of this one's stop, may be refused a
+  // read of bytes that this one holds; those that the slots hold are waited for.
+  const std::uint64_t end = std::min<std::uint64_t>(part_count_, index + parts_.size());
+  for (std::uint64_t later = index + 1;
+       later < end && first_start_ + later * part_bytes_ - 1 < part.stop; ++later) {
+    wait_for_part(lock, later);
+  }
+  // The reader alone would have failed in front of this part's stop.
+  if (refused_) {
+    owner_.refuse_from(refused_->at, refused_->refusal);
+    if (refused_->at < part.stop) return nullptr;
+  }
+  alone_in_a_row_ = 0;
   expected_start_ = part.stop;
   holding_ = true;
   return &part;
 }
 
 std::uint64_t SharedParts::alone_limit() const {
-  if (given_back_count_ + 1 >= part_count_) return std::numeric_limits<std::uint64_t>::max();
+  if (alone_for_good_ || given_back_count_ + 1 >= part_count_) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
   return first_start_ + (given_back_count_ + 1) * part_bytes_;
 }
 
@@ -161,6 +219,10 @@ void SharedParts::went_on_alone(std::uint64_t stop) {
     expected_start_ = stop;
   }
   given_back_.notify_all();
+  if (++alone_in_a_row_ >= ALONE_FOR_GOOD) {
+    alone_for_good_ = true;
+    this->stop();
+  }
 }
 
 }  // namespace de103::conversion

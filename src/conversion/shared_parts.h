@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,13 +27,18 @@ namespace de103::conversion {
 // began: then it read what the reader alone would have read there, since a record's start is
 // all the state that reading carries. A part that does not count is read by the run's own
 // reader alone, and the parts behind it count again from where that one ends.
+//
+// A read that the host refused a part is the run's failure, even when the host would give the
+// bytes to the next read: the run's own reader fails where it would have met the refusal alone.
+// A part that ran out of memory ends the run with "Out of memory" when its turn comes.
 class SharedParts {
  public:
   enum class Reached { data_end, limit, given_up };
   // The work on one part, made on a part's thread: reads records from `reader`, which stands at
   // the part's start, until the data ends or the reader stands right behind a record at a line
   // start at or behind `limit`, and keeps what it makes in slot `slot`. `worker` numbers the
-  // thread, for state of its own. A work that throws, or gives up, leaves the part uncounted.
+  // thread, for state of its own. A work that throws, or gives up, leaves the part uncounted;
+  // one that runs out of memory (std::bad_alloc, or the failure OUT_OF_MEMORY) ends the run.
   using Work = std::function<Reached(std::size_t worker, std::size_t slot,
                                      textio::SequentialReader& reader, std::uint64_t limit)>;
 
@@ -44,6 +51,8 @@ class SharedParts {
     bool finished = false;    // read, without a failure, to `stop`
     bool data_ended = false;  // the data ended at `stop`
     bool empty = false;       // begins behind its share: no record, and its slot is not used
+    std::optional<textio::SequentialReader::RefusedRead> refused;  // a read the host refused
+    std::exception_ptr failure;                                    // for the run's own thread
   };
 
   // How far behind its share a part may read: a part that finds no record end at a line start
@@ -97,11 +106,16 @@ class SharedParts {
   // The next part in order, once it is worked on, the one before it given back; nullptr when
   // it does not count, or when the file has grown behind the last part: the run's own reader
   // must then read that part from resume_offset() to the first record end at a line start at or
-  // behind alone_limit(), and tell where it stopped with went_on_alone().
+  // behind alone_limit(), and tell where it stopped with went_on_alone(). A part whose bytes
+  // reach a refused read does not count, and the run's own reader is told to fail there; a
+  // part's failure to get memory is thrown here. Once the rest is read alone for good, always
+  // nullptr.
   const Part* next();
   std::uint64_t resume_offset() const { return expected_start_; }
   // The largest offset for the rest of the file.
   std::uint64_t alone_limit() const;
+  // Whether the run's own reader reads the rest of the file alone: the threads are stopped.
+  bool alone_for_good() const { return alone_for_good_; }
   void went_on_alone(std::uint64_t stop);
   // Stops the threads; nothing of the owner's file is read by them from then on.
   void stop();
@@ -116,6 +130,8 @@ class SharedParts {
   // The part the thread is to work on next; nullptr when there is none left, or on stopping.
   Part* claim();
   void work_on(std::size_t worker, Part& part);
+  // Waits until part `index` is worked on, acting on a stop signal of the run meanwhile.
+  void wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index);
 
   textio::SequentialReader& owner_;
   Work work_;
@@ -126,6 +142,7 @@ class SharedParts {
   std::vector<std::unique_ptr<SharedReader>> readers_;
   std::vector<Part> parts_;  // one per slot
   std::vector<std::thread> threads_;
+  std::atomic<std::size_t> ended_{0};  // threads whose work has returned
 
   std::mutex mutex_;
   std::condition_variable worked_on_;   // for the run's thread
@@ -136,6 +153,13 @@ class SharedParts {
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};
   std::uint64_t expected_start_ = 0;
+  // Parts read alone one behind the other: past ALONE_FOR_GOOD, the rest is read alone too,
+  // since the guessed starts do not hold in this file (records that are not lines).
+  static constexpr int ALONE_FOR_GOOD = 8;
+  int alone_in_a_row_ = 0;
+  bool alone_for_good_ = false;
+  // The first refused read that any part met.
+  std::optional<textio::SequentialReader::RefusedRead> refused_;
 };
 
 }  // namespace de103::conversion

@@ -21,6 +21,11 @@ struct WorkSharing {
   // Per part of the width scan, whose parts keep nothing but a width per column: large, so
   // that the threads seldom wait for each other.
   std::uint64_t scan_part_bytes = SCAN_PART_BYTES;
+  // Records of the longest kind, at least, per part of the report's rows (0: any number), so
+  // that a part of a file of very wide records does not lie within one of them; up to
+  // MAX_PART_BYTES.
+  std::uint64_t records_per_part = 0;
+  static constexpr std::uint64_t MAX_PART_BYTES = std::uint64_t{1} << 20;
 
   // As many threads as the host has processors, up to MAX_THREADS.
   static WorkSharing for_host();

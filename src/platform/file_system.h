@@ -24,6 +24,7 @@ enum class Refusal {
   no_such_device,     // the device or its unit does not exist
   disk_full,          // no room left, or the file may not grow
   hardware,           // any other failure of the device
+  interrupted,        // a signal cut a read short before any byte came: ask again, or stop
   other,              // anything else the host reports
 };
 
@@ -82,7 +83,9 @@ class FileSystem {
   // Creates an empty file under a path that names nothing yet.
   virtual Refusal create_empty(std::string_view path) = 0;
 
-  // Reads up to `size` bytes; a count of 0 without a refusal is the end of the file.
+  // Reads up to `size` bytes; a count of 0 without a refusal is the end of the file. A read that
+  // a signal interrupts (one that may block: a slow or remote file system) is refused as
+  // `interrupted`, so that the caller may act on the signal.
   virtual TransferResult read(FileHandle handle, char* buffer, std::size_t size) = 0;
   // Writes all `size` bytes unless refused; a count below `size` comes with a refusal.
   virtual TransferResult write(FileHandle handle, const char* data, std::size_t size) = 0;

@@ -112,11 +112,9 @@ Refusal PosixFileSystem::create_empty(std::string_view path) {
 }
 
 TransferResult PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t got = ::read(handle, buffer, size);
-    if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
-    if (errno != EINTR) return {0, refusal_of_errno(errno)};
-  }
+  const ssize_t got = ::read(handle, buffer, size);
+  if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
+  return {0, errno == EINTR ? Refusal::interrupted : refusal_of_errno(errno)};
 }
 
 TransferResult PosixFileSystem::read_at(FileHandle handle, std::uint64_t offset, char* buffer,
@@ -124,11 +122,9 @@ TransferResult PosixFileSystem::read_at(FileHandle handle, std::uint64_t offset,
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return {0, Refusal::none};
   }
-  for (;;) {
-    const ssize_t got = ::pread(handle, buffer, size, static_cast<off_t>(offset));
-    if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
-    if (errno != EINTR) return {0, refusal_of_errno(errno)};
-  }
+  const ssize_t got = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+  if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
+  return {0, errno == EINTR ? Refusal::interrupted : refusal_of_errno(errno)};
 }
 
 std::optional<std::uint64_t> PosixFileSystem::size_of(FileHandle handle) {

@@ -12,10 +12,13 @@ namespace de103::platform {
 std::optional<unsigned char> StandardInput::read_byte() {
   if (position_ == filled_) {
     if (ended_) return std::nullopt;
+    unsigned char* const buffer = buffer_ ? buffer_.get() : &single_byte_;
     ssize_t got;
-    do {
-      got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-    } while (got < 0 && errno == EINTR);
+    for (;;) {
+      got = ::read(STDIN_FILENO, buffer, buffer_ ? CAPACITY : 1);
+      if (got >= 0 || errno != EINTR) break;
+      if (on_interrupt_) on_interrupt_();
+    }
     if (got <= 0) {
       ended_ = true;
       return std::nullopt;
@@ -23,7 +26,7 @@ std::optional<unsigned char> StandardInput::read_byte() {
     filled_ = static_cast<std::size_t>(got);
     position_ = 0;
   }
-  return buffer_[position_++];
+  return (buffer_ ? buffer_.get() : &single_byte_)[position_++];
 }
 
 bool StandardInput::wait_readable(int timeout_ms) {
@@ -42,10 +45,13 @@ void StandardInput::discard_waiting() {
   position_ = filled_;
 }
 
-bool write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes, const std::function<void()>& on_interrupt) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR) {
+      if (on_interrupt) on_interrupt();
+      continue;
+    }
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -53,7 +59,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 bool StandardOutput::write(std::string_view bytes) {
-  return write_all(STDOUT_FILENO, bytes);
+  return write_all(STDOUT_FILENO, bytes, on_interrupt_);
 }
 
 bool StandardError::write(std::string_view bytes) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/byte_stream.h"
@@ -13,9 +16,18 @@ class StandardInput final : public ByteInput {
   std::optional<unsigned char> read_byte() override;
   void discard_waiting() override;
   bool wait_readable(int timeout_ms) override;
+  // Called when a signal interrupts a read that waits for bytes, before it is made again; it
+  // may throw to end the waiting.
+  void set_on_interrupt(std::function<void()> on_interrupt) {
+    on_interrupt_ = std::move(on_interrupt);
+  }
 
  private:
-  unsigned char buffer_[4096];
+  static constexpr std::size_t CAPACITY = 4096;
+  // Off the stack, which may be small; one byte at a time when there was no memory for it.
+  std::unique_ptr<unsigned char[]> buffer_{new (std::nothrow) unsigned char[CAPACITY]};
+  unsigned char single_byte_ = 0;
+  std::function<void()> on_interrupt_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
   bool ended_ = false;
@@ -25,6 +37,14 @@ class StandardInput final : public ByteInput {
 class StandardOutput final : public ByteOutput {
  public:
   bool write(std::string_view bytes) override;
+  // Called when a signal interrupts a write that waits for room (a pipe nobody empties), before
+  // it is made again; it may throw to end the waiting.
+  void set_on_interrupt(std::function<void()> on_interrupt) {
+    on_interrupt_ = std::move(on_interrupt);
+  }
+
+ private:
+  std::function<void()> on_interrupt_;
 };
 
 // File descriptor 2, likewise.
@@ -41,6 +61,7 @@ bool hold_closed_standard_streams();
 bool is_terminal(int fd);
 // Writes every byte to fd, carrying on after partial writes and interruptions; false when the
 // descriptor refuses them.
-bool write_all(int fd, std::string_view bytes);
+bool write_all(int fd, std::string_view bytes,
+               const std::function<void()>& on_interrupt = nullptr);
 
 }  // namespace de103::platform

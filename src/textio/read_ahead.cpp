@@ -1,11 +1,18 @@
 #include "textio/read_ahead.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 
 #include "platform/worker_thread.h"
 
 namespace de103::textio {
+namespace {
+
+// How often a wait for the thread looks whether the run must stop.
+constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
+
+}  // namespace
 
 ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size, std::size_t padding,
                      char mark)
@@ -24,7 +31,7 @@ void ReadAhead::stop_thread() {
     stopping_ = true;
   }
   work_.notify_one();
-  thread_.join();
+  platform::join_workers(std::span(&thread_, 1), [this] { return thread_ended_.load(); });
 }
 
 void ReadAhead::attach_at(platform::FileHandle handle, std::uint64_t offset) {
@@ -50,7 +57,11 @@ bool ReadAhead::start_thread() {
     blocks_[i].reset(new (std::nothrow) char[block_size_ + padding_]());
     if (!blocks_[i]) return false;
   }
-  return platform::start_worker(thread_, [this] { read_ahead(); });
+  thread_ended_ = false;
+  return platform::start_worker(thread_, [this] {
+    read_ahead();
+    thread_ended_ = true;
+  });
 }
 
 void ReadAhead::read_ahead() {
@@ -65,7 +76,7 @@ void ReadAhead::read_ahead() {
     }
     const std::size_t slot = (first_ + queued_) % BLOCKS;
     lock.unlock();
-    read(slot);
+    read(slot, true);
     lock.lock();
     ++queued_;
     ended_ = ends(results_[slot].got);
@@ -73,14 +84,23 @@ void ReadAhead::read_ahead() {
   }
 }
 
-void ReadAhead::read(std::size_t slot) {
+void ReadAhead::read(std::size_t slot, bool on_thread) {
   Block& block = results_[slot];
   block.data = blocks_[slot].get();
-  if (positional_) {
-    block.got = file_system_.read_at(handle_, offset_, block.data, block_size_);
-    offset_ += block.got.count;
-  } else {
-    block.got = file_system_.read(handle_, block.data, block_size_);
+  for (;;) {
+    if (positional_) {
+      block.got = file_system_.read_at(handle_, offset_, block.data, block_size_);
+      offset_ += block.got.count;
+    } else {
+      block.got = file_system_.read(handle_, block.data, block_size_);
+    }
+    if (block.got.refusal != platform::Refusal::interrupted) break;
+    if (on_thread) {
+      const std::lock_guard lock(mutex_);
+      if (stopping_) break;  // nobody takes the block
+    } else if (on_interrupt_) {
+      on_interrupt_();
+    }
   }
   block.mark = static_cast<const char*>(std::memchr(block.data, mark_, block.got.count));
 }
@@ -89,20 +109,26 @@ ReadAhead::Block ReadAhead::next() {
   const bool behind_full_block = reads_ > 0 && results_[current_].got.count == block_size_;
   ++reads_;
   if (!thread_.joinable() && (tried_thread_ || !behind_full_block || !start_thread())) {
-    read(current_);
+    read(current_, false);
     return results_[current_];
   }
   std::unique_lock lock(mutex_);
   if (queued_ == 0 && ended_) {
     // Asked again behind the end: the thread reads no more, so this read is made here.
     lock.unlock();
-    read(current_);
+    read(current_, false);
     return results_[current_];
   }
-  if (queued_ == 0) {
+  while (queued_ == 0) {
     owner_waits_ = true;
-    data_.wait(lock, [this] { return queued_ > 0; });
+    data_.wait_for(lock, WAIT_STEP, [this] { return queued_ > 0; });
     owner_waits_ = false;
+    // The thread may be blocked in a read: a stop must not wait for it.
+    if (queued_ == 0 && on_interrupt_) {
+      lock.unlock();
+      on_interrupt_();
+      lock.lock();
+    }
   }
   current_ = first_;
   first_ = (first_ + 1) % BLOCKS;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +35,12 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   bool ready() const { return blocks_[0] != nullptr; }
+  // Called on the owner's thread when a read of its own was interrupted by a signal, before it
+  // is asked again, and every few milliseconds while it waits for the thread: it may throw to
+  // end the waiting. A thread told to stop gives up an interrupted read.
+  void set_on_interrupt(std::function<void()> on_interrupt) {
+    on_interrupt_ = std::move(on_interrupt);
+  }
   void attach(platform::FileHandle handle) { handle_ = handle; }
   // Reads the file from `offset` on with read_at, each block when it is asked for, leaving the
   // position of the file's plain reads alone: for reading one file in several places at once.
@@ -54,8 +62,8 @@ class ReadAhead {
   bool start_thread();
   void stop_thread();
   void read_ahead();
-  // Reads the block in `slot`.
-  void read(std::size_t slot);
+  // Reads the block in `slot`, on the owner's thread or on the thread.
+  void read(std::size_t slot, bool on_thread);
   static bool ends(const platform::TransferResult& got) {
     return got.count == 0 || got.refusal != platform::Refusal::none;
   }
@@ -71,7 +79,9 @@ class ReadAhead {
   bool positional_ = false;
   std::uint64_t offset_ = 0;  // of the next positional read
   bool tried_thread_ = false;
+  std::function<void()> on_interrupt_;
   std::thread thread_;
+  std::atomic<bool> thread_ended_{false};
 
   // Shared with the thread. The blocks read ahead are the ring [first_, first_ + queued_); the
   // one in use is the one in front of them.

@@ -19,4 +19,9 @@ void RunChecks::redraw_if_requested() {
   }
 }
 
+void RunChecks::act_on_stop() {
+  pending_.fetch_and(~SIGNALLED, std::memory_order_acquire);
+  throw RunSignal(signal_number_.load(std::memory_order_relaxed));
+}
+
 }  // namespace de103::textio

@@ -47,9 +47,16 @@ class RunChecks {
     if (pending_.load(std::memory_order_relaxed) != 0) [[unlikely]]
       act();
   }
+  // Acts on a stop signal alone, leaving the other requests for the next check: for a host call
+  // that a signal interrupted, or a wait for another thread, inside a single operation.
+  void check_stop() {
+    if (pending_.load(std::memory_order_relaxed) & SIGNALLED) [[unlikely]]
+      act_on_stop();
+  }
 
  private:
   void act();
+  [[noreturn]] void act_on_stop();
 
   std::atomic<unsigned> pending_{0};
   std::atomic<int> signal_number_{0};

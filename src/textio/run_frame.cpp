@@ -1,6 +1,7 @@
 #include "textio/run_frame.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace de103::textio {
@@ -71,6 +72,13 @@ int RunFrame::execute(const std::function<void()>& body) {
     if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
   } catch (const RunError& error) {
     report(error);
+    close_all();
+    wait_for_key();
+    exit_code = EXIT_FAILURE_REPORTED;
+  } catch (const std::bad_alloc&) {
+    // An allocation of the standard library that no operation of the run turned into its
+    // failure: the run has no memory left.
+    report(RunError(OUT_OF_MEMORY, FailurePlace::of(CallSite::current())));
     close_all();
     wait_for_key();
     exit_code = EXIT_FAILURE_REPORTED;

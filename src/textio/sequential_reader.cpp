@@ -74,6 +74,7 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const 
   }
   if (fresh_blocks || !blocks_ || block_size != block_size_) {
     blocks_.emplace(file_system_, block_size, FIELD_SCAN_PADDING, static_cast<char>(END_OF_TEXT));
+    blocks_->set_on_interrupt([this] { on_interrupt(); });
     block_size_ = block_size;
   }
   if (!blocks_->ready()) {
@@ -88,6 +89,7 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const 
   data_remains_ = true;
   end_of_text_in_block_ = false;
   last_of_previous_block_ = 0;
+  refused_read_.reset();
 }
 
 void SequentialReader::open(std::string_view name, const CallSite& where) {
@@ -96,6 +98,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
   prepare(true, FILE_BLOCK_SIZE, where);
+  refused_from_ = UINT64_MAX;
   const platform::OpenResult opened = !alias_long_name_.empty() && name == alias_
                                           ? file_system_.open_read_alias(path, alias_long_name_)
                                           : file_system_.open_read(path);
@@ -139,6 +142,7 @@ std::optional<std::uint64_t> SequentialReader::shared_size() const {
 void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t offset,
                                    std::size_t block_size, const CallSite& where) {
   prepare(false, block_size, where);
+  refused_from_ = UINT64_MAX;
   blocks_->attach_at(owner.handle_, offset);
   open_ = true;
   shared_ = true;
@@ -152,17 +156,25 @@ int SequentialReader::next_block_byte() {
     data_remains_ = false;
     return END_OF_DATA;
   }
+  if (block_end() >= refused_from_) fail_run(read_failure(refused_as_), *where_);
   last_of_previous_block_ = valid_ > 0 ? block_[valid_ - 1] : 0;
   const ReadAhead::Block next = blocks_->next();
   block_ = next.data;
   const platform::TransferResult got = next.got;
   block_offset_ = next_block_offset_;
   next_block_offset_ += got.count;
-  if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
+  if (got.refusal != Refusal::none) {
+    refused_read_ = RefusedRead{block_offset_, got.refusal};
+    fail_run(read_failure(got.refusal), *where_);
+  }
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
   const char* const end_of_text = next.mark;
   valid_ = end_of_text ? static_cast<std::size_t>(end_of_text - block_) : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
+  if (block_offset_ + valid_ > refused_from_) {
+    valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
+    end_of_text_in_block_ = false;
+  }
   // The fast field scan stops here at the latest; the byte it covers is never delivered.
   block_[valid_] = FIELD_SCAN_SENTINEL;
   stops_ = FieldStops{};
@@ -172,6 +184,27 @@ int SequentialReader::next_block_byte() {
     return END_OF_DATA;
   }
   return static_cast<unsigned char>(block_[position_++]);
+}
+
+void SequentialReader::on_interrupt() {
+  if (checks_) checks_->check_stop();
+  // Nothing reads what this reader would deliver any more.
+  if (stop_ && stop_->load(std::memory_order_relaxed)) {
+    fail_run(DEVICE_IO_ERROR, CallSite::current());
+  }
+}
+
+void SequentialReader::refuse_from(std::uint64_t offset, platform::Refusal refusal) {
+  if (offset >= refused_from_) return;
+  refused_from_ = offset;
+  refused_as_ = refusal;
+  // The block in use ends in front of it, when it has not been delivered that far.
+  if (open_ && block_end() > offset && offset >= this->offset()) {
+    valid_ = static_cast<std::size_t>(offset - block_offset_);
+    block_[valid_] = FIELD_SCAN_SENTINEL;
+    stops_ = FieldStops{};
+    end_of_text_in_block_ = false;
+  }
 }
 
 void SequentialReader::require_open(const CallSite& where) const {

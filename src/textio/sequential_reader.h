@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,17 @@ class SequentialReader final : public OpenChannel {
   // Skips the bytes up to and with the next LF, if one comes within `reach` bytes; false when
   // none does, or the data ends first.
   bool skip_line_feed(std::uint64_t reach, const CallSite& where = CallSite::current());
+  // A read of the file that the host refused: the byte it was to begin with, and the refusal.
+  struct RefusedRead {
+    std::uint64_t at = 0;
+    platform::Refusal refusal = platform::Refusal::none;
+  };
+  // The refused read that ended the last operation, if one did, since the last opening.
+  const std::optional<RefusedRead>& refused_read() const { return refused_read_; }
+  // Delivers no byte at or behind `offset` any more: the operation that needs that byte fails as
+  // though its read had been refused with `refusal`. For a refusal that another reader of the
+  // same file met, which the host may not give twice. Until the next open.
+  void refuse_from(std::uint64_t offset, platform::Refusal refusal);
   // Whether open_shared may be used on this open reader, and the size of its file then.
   std::optional<std::uint64_t> shared_size() const;
   std::string_view read_line(const CallSite& where = CallSite::current());
@@ -100,8 +112,12 @@ class SequentialReader final : public OpenChannel {
   std::uint64_t block_end() const { return block_offset_ + valid_; }
   platform::FileSystem& file_system() const { return file_system_; }
   RunChecks* checks() const { return checks_; }
-  // The run's checks, made before each operation; none when unset.
+  // The run's checks, made before each operation; none when unset. A read that a signal
+  // interrupts acts on a stop signal at once.
   void set_checks(RunChecks* checks) { checks_ = checks; }
+  // For a reader on a thread that is not the run's: once `stop` is set, a read that a signal
+  // interrupts fails instead of being made again.
+  void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
 
   // The byte source of the field rules.
   int next_byte() {
@@ -123,6 +139,8 @@ class SequentialReader final : public OpenChannel {
   };
 
   int next_block_byte();
+  // For a read that a signal interrupted, before it is made again.
+  void on_interrupt();
   bool at_end_of_block(const CallSite& where);
   void check_run() const {
     if (checks_) checks_->check();
@@ -137,6 +155,7 @@ class SequentialReader final : public OpenChannel {
   platform::FileSystem& file_system_;
   ChannelTable& channels_;
   RunChecks* checks_ = nullptr;
+  const std::atomic<bool>* stop_ = nullptr;
   bool open_ = false;
   bool shared_ = false;  // opened with open_shared: the handle is the owner's
   platform::FileHandle handle_ = -1;
@@ -152,6 +171,9 @@ class SequentialReader final : public OpenChannel {
   bool data_remains_ = false;
   bool end_of_text_in_block_ = false;
   char last_of_previous_block_ = 0;  // the last byte of the block in front of the one in use
+  std::optional<RefusedRead> refused_read_;
+  std::uint64_t refused_from_ = UINT64_MAX;  // see refuse_from
+  platform::Refusal refused_as_ = platform::Refusal::none;
   const CallSite* where_ = nullptr;  // the operation in progress, for read failures
   std::string alias_;
   std::string alias_long_name_;

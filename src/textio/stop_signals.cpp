@@ -29,6 +29,7 @@ void on_stop_signal(int signal_number) {
 }  // namespace
 
 StopSignals::StopSignals(RunChecks& checks) {
+  signal_waiting = 0;
   signal_checks.store(&checks);
   struct sigaction action {};
   action.sa_handler = on_stop_signal;

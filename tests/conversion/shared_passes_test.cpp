@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,8 +26,22 @@ using test_support::ZK_NAMES;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 
+// The number of the failure that `body` ends with, if any, and its place into `place`.
+template <class Body>
+std::optional<int> failure_at(std::string& place, Body&& body) {
+  try {
+    body();
+  } catch (const textio::RunError& error) {
+    place = error.place().text();
+    return error.number();
+  }
+  return std::nullopt;
+}
+
 struct Measured {
   std::optional<int> failure;
+  std::string failure_place;
+  std::uint64_t refused_position = 0;  // of the read refused once, if one was
   Layout layout;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader
   std::uint64_t bytes_read_here = 0;     // by the run's own thread, in place or not
@@ -54,7 +69,7 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   textio::ChannelTable channels;
   textio::SequentialReader reader(fs, channels);
   Measured measured;
-  measured.failure = failure_of([&] {
+  measured.failure = failure_at(measured.failure_place, [&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     const std::uint64_t before = fs.bytes_read;
     const std::uint64_t before_here = read_by_run(fs);
@@ -64,6 +79,7 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   });
   reader.close();
   measured.all_closed = fs.all_closed();
+  measured.refused_position = fs.one_time_read_fault_position;
   return measured;
 }
 
@@ -115,6 +131,28 @@ std::string fund_list(std::size_t records) {
   return text;
 }
 
+// A header row of `columns` names.
+std::string wide_header(int columns) {
+  std::string header = "Name";
+  for (int column = 1; column < columns; ++column) header += ",C" + std::to_string(column);
+  return header;
+}
+
+// A title, a header row of `columns` names and `records` lines of `columns` fields, field
+// (row, column) being `field(row, column)`.
+std::string wide_file(int columns, int records,
+                      const std::function<std::string(int, int)>& field) {
+  std::string text = crlf_lines({"Wide rows", wide_header(columns)});
+  for (int row = 0; row < records; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      if (column > 0) text += ',';
+      text += column == 0 ? "Fund " + std::to_string(row) : field(row, column);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 // The tricky files, each large enough to be split many times over.
 struct TrickyFile {
   const char* description;
@@ -160,6 +198,18 @@ std::vector<TrickyFile> tricky_files() {
       {"no line end at all after the header", "T\r\nA,B\r\n" + std::string(200000, 'x') + ",1"},
       {"a file that ends without a line end", list + "Last,L,1,2"},
       {"nothing after the header", "T\r\nA,B\r\n"},
+      // Records far longer than a part: each crosses its part's end, where its fields are taken
+      // one at a time.
+      {"wide rows", wide_file(1500, 40, [](int row, int column) {
+         return column % 7 == 3 ? std::string() : std::to_string(row * column % 1000);
+       })},
+      {"wide rows of fields for the byte rules",
+       wide_file(900, 30, [](int row, int column) {
+         return (row + column) % 5 == 0 ? std::string("\"1\0", 3) : "\"q" + std::to_string(column);
+       })},
+      {"one field per line", crlf_lines({"T", wide_header(700)}) + rows(40 * 700, [](int i) {
+                               return std::to_string(i % 13) + "\r\n";
+                             })},
   };
 }
 
@@ -222,10 +272,106 @@ TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
   }
 }
 
+// A read refused once, of the opening of `pass`: the first that would deliver byte `byte`.
+Faults refused_once(int pass, std::uint64_t byte) {
+  return [pass, byte](testing::FaultFileSystem& fs) {
+    fs.one_time_read_fault = testing::FaultFileSystem::OneTimeReadFault{
+        INPUT_PATH, pass, byte, platform::Refusal::hardware};
+  };
+}
+
+// Every read of the opening of `pass` refused from byte `from` on.
+Faults refused_from(int pass, std::uint64_t from) {
+  return [pass, from](testing::FaultFileSystem& fs) {
+    fs.read_fault =
+        testing::FaultFileSystem::ReadFault{INPUT_PATH, pass, from, platform::Refusal::hardware};
+  };
+}
+
+// Bytes of a file of a few plain blocks for a one-time refusal: in the first block behind the
+// header, at a block's start and end, in the middle, in the last block.
+std::vector<std::uint64_t> bytes_to_refuse(std::uint64_t size) {
+  const std::uint64_t block = textio::FILE_BLOCK_SIZE;
+  return {block / 2, block, 2 * block - 1, size / 2, size - 3};
+}
+
+// Whether the parts are longer than a record (and line) of fund_list, so that the parts that
+// begin reading in front of a part's stop are all in the slots when that part is taken.
+bool holds_records(const WorkSharing& sharing) {
+  return sharing.part_bytes >= 97;
+}
+
+TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
+  // The host gives the bytes to the next read: the part's refusal must not be read over. The
+  // run fails as the reader alone fails when its reading is refused where the part's was.
+  const std::string content = fund_list(9000);
+  ASSERT_GT(content.size(), 4 * textio::FILE_BLOCK_SIZE);
+  for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
+    const Measured alone = measure(content, {}, SIZE_MAX, refused_once(2, byte));
+    ASSERT_EQ(alone.failure, textio::DEVICE_IO_ERROR) << "byte " << byte;
+    for (const WorkSharing& sharing : SHARINGS) {
+      const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
+      const Measured shared = measure(content, sharing, SIZE_MAX, refused_once(2, byte));
+      const Measured alone_there =
+          measure(content, {}, SIZE_MAX, refused_from(2, shared.refused_position));
+      EXPECT_EQ(shared.failure, textio::DEVICE_IO_ERROR) << with;
+      if (holds_records(sharing)) {
+        EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
+      }
+      EXPECT_TRUE(shared.all_closed) << with;
+    }
+  }
+}
+
+TEST(SharedParts, APartWithoutMemoryEndsTheRunOnItsOwnThreadWhenItsTurnComes) {
+  testing::FaultFileSystem fs;
+  fs.transfers_on_threads = true;
+  fs.files[INPUT_PATH] = fund_list(5000);
+  textio::ChannelTable channels;
+  textio::SequentialReader reader(fs, channels);
+  reader.open("ZK.CSV");
+  reader.read_line();
+  constexpr std::uint64_t PART_BYTES = 4096;
+  constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part that finds no memory
+  const std::uint64_t first = reader.offset();
+  SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
+  ASSERT_TRUE(parts.planned());
+  const SharedParts::Running running =
+      parts.start([&](std::size_t, std::size_t, textio::SequentialReader& part_reader,
+                      std::uint64_t limit) {
+        if ((limit - first) / PART_BYTES - 1 == SHORT_OF_MEMORY) throw std::bad_alloc();
+        while (!part_reader.at_end() && !SharedParts::at_part_end(part_reader, limit)) {
+          part_reader.read_line();
+        }
+        return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
+      });
+  ASSERT_TRUE(running);
+  std::uint64_t taken = 0;
+  const std::optional<int> failure = failure_of([&] {
+    for (;;) {
+      if (const SharedParts::Part* part = parts.next()) {
+        EXPECT_LT(part->index, SHORT_OF_MEMORY);
+        ++taken;
+        if (part->data_ended) return;
+        continue;
+      }
+      reader.resume_at(parts.resume_offset());
+      while (!reader.at_end() && !SharedParts::at_part_end(reader, parts.alone_limit())) {
+        reader.read_line();
+      }
+      parts.went_on_alone(reader.offset());
+    }
+  });
+  EXPECT_EQ(failure, textio::OUT_OF_MEMORY);
+  EXPECT_EQ(taken, SHORT_OF_MEMORY);
+}
+
 // --- Pass 3
 
 struct Written {
   std::optional<int> failure;
+  std::string failure_place;
+  std::uint64_t refused_position = 0;  // of the read refused once, if one was
   std::string report;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader in pass 3
   std::uint64_t bytes_read_here = 0;     // by the run's own thread in pass 3, in place or not
@@ -245,7 +391,7 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   textio::SequentialReader reader(fs, channels);
   textio::ColumnWriter writer(fs, channels);
   Written written;
-  written.failure = failure_of([&] {
+  written.failure = failure_at(written.failure_place, [&] {
     Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     scan_column_widths(reader, "ZK.CSV", layout);
     const std::uint64_t before = fs.bytes_read;
@@ -258,6 +404,7 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   reader.close();
   writer.close();
   written.all_closed = fs.all_closed();
+  written.refused_position = fs.one_time_read_fault_position;
   if (const auto report = fs.files.find("C:\\ZK.TXT"); report != fs.files.end()) {
     written.report = report->second;
   }
@@ -373,6 +520,35 @@ TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   EXPECT_EQ(shared.failure, alone.failure);
   EXPECT_EQ(shared.report.size(), room);
   EXPECT_TRUE(shared.report == alone.report);
+}
+
+TEST(SharedRows, AReadRefusedOnceIsTheRunsFailure) {
+  // The report keeps the rows that the reader alone writes before its reading is refused where
+  // the part's was.
+  const std::string content = fund_list(9000);
+  const std::string clean = convert(content, {}).report;
+  for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
+    const Written alone = convert(content, {}, SIZE_MAX, refused_once(3, byte));
+    ASSERT_EQ(alone.failure, textio::DEVICE_IO_ERROR) << "byte " << byte;
+    for (const WorkSharing& sharing : SHARINGS) {
+      const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
+      const Written shared = convert(content, sharing, SIZE_MAX, refused_once(3, byte));
+      const Written alone_there =
+          convert(content, {}, SIZE_MAX, refused_from(3, shared.refused_position));
+      EXPECT_EQ(shared.failure, textio::DEVICE_IO_ERROR) << with;
+      if (holds_records(sharing)) {
+        EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
+        EXPECT_TRUE(shared.report == alone_there.report)
+            << with << ": " << shared.report.size() << " bytes, alone " << alone_there.report.size();
+      } else {
+        // A part's first read begins in the part in front, which may have been written already:
+        // then the run fails at its next step behind it.
+        EXPECT_GE(shared.report.size(), alone_there.report.size()) << with;
+        EXPECT_EQ(clean.compare(0, shared.report.size(), shared.report), 0) << with;
+      }
+      EXPECT_TRUE(shared.all_closed) << with;
+    }
+  }
 }
 
 }  // namespace

@@ -360,6 +360,112 @@ TEST(HostileInput, HundredThousandBlankLinesMakeTheirBlocksOfHeaders) {
   EXPECT_EQ(dir.read("ZK.TXT"), expected);
 }
 
+// A device that refuses one read once and gives the bytes when asked again: the run fails with
+// "Device I/O error" in the pass that met the refusal, whichever of its threads met it, and a
+// report keeps the rows in front of it only.
+TEST(ReadRefusedOnce, EndsTheRunInThePassThatMetIt) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime must come first among the loaded libraries";
+#endif
+  const std::string input = large_input(300000);  // shared between threads
+  const std::string whole = report_of(input);
+  for (const int pass : {2, 3}) {
+    for (const std::size_t byte : {input.size() / 3, std::size_t{8} << 20}) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + ", byte " + std::to_string(byte));
+      TempDir dir;
+      dir.write("zk.csv", input);
+      ChildLimits limits;
+      limits.environment = {std::string("LD_PRELOAD=") + DE103_REFUSE_ONCE,
+                            "REFUSE_ONCE_OPENING=" + std::to_string(pass),
+                            "REFUSE_ONCE_BYTE=" + std::to_string(byte)};
+
+      const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+      ASSERT_FALSE(run.timed_out) << describe(run);
+      EXPECT_EQ(run.exit_code, 255) << describe(run);
+      EXPECT_TRUE(
+          is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Device I/O error"));
+      if (pass == 2) {
+        EXPECT_FALSE(fs::exists(dir / "ZK.TXT"));
+      } else {
+        const std::string kept = dir.read("ZK.TXT");
+        EXPECT_LT(kept.size(), whole.size());
+        EXPECT_EQ(whole.compare(0, kept.size(), kept), 0)
+            << "the report is not a part of the whole";
+      }
+    }
+  }
+}
+
+// A small stack (the loader's own needs about 16 KiB), which the threads get too: the passes
+// keep their large tables elsewhere, shared between threads or not.
+TEST(SmallStack, ConvertsAsWithTheUsualOne) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs a larger stack";
+#endif
+  for (const int records : {2000, 250000}) {  // read alone, and shared
+    SCOPED_TRACE(records);
+    const std::string input = large_input(records);
+    TempDir dir;
+    dir.write("zk.csv", input);
+    ChildLimits limits;
+    limits.stack = rlim_t{24} << 10;
+
+    const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+    ASSERT_FALSE(run.timed_out) << describe(run);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
+    EXPECT_EQ(dir.read("ZK.TXT"), report_of(input));
+  }
+}
+
+// Too little memory for the run: it ends with "Out of memory" and 255 (or, where the reader
+// alone has room, with the report), never by an abort. Wide records, whose fields the report's
+// threads keep, and long fields.
+TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
+#endif
+  // 16,382 columns: one letter and then 16,381 commas, each with a letter behind it or not.
+  std::string wide_header(16382 * 2 - 1, ',');
+  for (std::size_t i = 0; i < wide_header.size(); i += 2) wide_header[i] = 'A';
+  std::string wide_row(16382, ',');
+  wide_row[0] = 'x';
+  const std::string long_field(32766, 'y');
+  const struct {
+    const char* name;
+    std::string header;
+    std::string row;
+    int rows;
+    rlim_t kilobytes;
+  } cases[] = {
+      {"16,382 columns", wide_header, wide_row, 640, 16000},
+      {"fields of 32,766 bytes", "A,B,C,D", long_field + "," + long_field + "," + long_field +
+                                                "," + long_field, 100, 40000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string input = "Title\r\n" + c.header + "\r\n";
+    for (int i = 0; i < c.rows; ++i) input += c.row + "\r\n";
+    dir.write("zk.csv", input);
+    ChildLimits limits;
+    limits.address_space = c.kilobytes << 10;
+
+    const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+    ASSERT_FALSE(run.timed_out) << describe(run);
+    EXPECT_EQ(run.err, "");
+    if (run.exit_code == 255) {
+      EXPECT_TRUE(is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Out of memory"))
+          << describe(run);
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << describe(run);
+      EXPECT_TRUE(fs::file_size(dir / "ZK.TXT") > input.size()) << describe(run);
+    }
+  }
+}
+
 // --- A standard output nobody reads -----------------------------------------------------------
 
 TEST(UnreadStandardOutput, EndsWithoutACrashAndWithExitCode255) {

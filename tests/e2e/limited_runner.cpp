@@ -88,6 +88,7 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
     if (std::strncmp(*entry, "PWD=", 4) != 0) env_strings.emplace_back(*entry);
   }
   env_strings.push_back("PWD=" + dir);
+  env_strings.insert(env_strings.end(), limits.environment.begin(), limits.environment.end());
   std::vector<char*> envp;
   for (auto& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -113,7 +114,8 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
     // may have left open, so that a limit of file handles counts from 3.
     for (int fd = 3; fd < highest_fd; ++fd) ::close(fd);
     if (!set_limit(RLIMIT_NOFILE, limits.open_files) ||
-        !set_limit(RLIMIT_FSIZE, limits.file_size) || !set_limit(RLIMIT_AS, limits.address_space)) {
+        !set_limit(RLIMIT_FSIZE, limits.file_size) || !set_limit(RLIMIT_AS, limits.address_space) ||
+        !set_limit(RLIMIT_STACK, limits.stack)) {
       ::_exit(124);
     }
     ::execve(argv[0], argv.data(), envp.data());

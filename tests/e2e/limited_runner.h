@@ -23,12 +23,15 @@ struct ChildLimits {
   std::optional<rlim_t> open_files;     // RLIMIT_NOFILE
   std::optional<rlim_t> file_size;      // RLIMIT_FSIZE, in bytes
   std::optional<rlim_t> address_space;  // RLIMIT_AS, in bytes
+  std::optional<rlim_t> stack;          // RLIMIT_STACK, in bytes: also the threads' stacks
   // The reading end of the standard output pipe is closed before the child starts: every write
   // to the standard output meets a pipe without a reader.
   bool output_unread = false;
   // The writing end of the standard input pipe stays open behind the input until the child's
   // output ends: a redirected input with nothing more to give yet.
   bool input_stays_open = false;
+  // Added to the environment the child inherits, each "NAME=VALUE".
+  std::vector<std::string> environment;
   // Sent to the child once its standard output holds `signal_at_output` (0: none).
   int signal = 0;
   std::string signal_at_output;

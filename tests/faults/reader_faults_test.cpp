@@ -134,6 +134,38 @@ TEST(RefusedReadInPassThree, LeavesTheRowsOfTheRecordsReadWholeBeforeIt) {
   }
 }
 
+// A read that the device refuses once, and would answer when asked again, ends the run in the
+// pass that met it, whichever thread met it: the report keeps the rows of the records read
+// whole in front of the refused read.
+TEST(ReadRefusedOnce, EndsTheRunInThePassThatMetIt) {
+  constexpr int RECORDS = 8000;
+  const std::string input = EvenInput::of(RECORDS);
+  const std::size_t block = textio::FILE_BLOCK_SIZE;
+  ASSERT_GT(input.size(), 4 * block);
+  for (const int pass : {2, 3}) {
+    for (const std::size_t byte : {block + 7, 2 * block, input.size() / 2, input.size() - 2}) {
+      SCOPED_TRACE("pass " + std::to_string(pass) + ", byte " + std::to_string(byte));
+      FaultRun run;
+      run.fs.files[INPUT_PATH] = input;
+      run.fs.one_time_read_fault =
+          FaultFileSystem::OneTimeReadFault{INPUT_PATH, pass, byte, Refusal::hardware};
+
+      EXPECT_EQ(run.run(), 255);
+      EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Device I/O error"}));
+      ASSERT_TRUE(run.fs.one_time_read_fault_met);
+      const std::size_t refused_at = run.fs.one_time_read_fault_position;
+      if (pass == 2) {
+        EXPECT_EQ(run.report(), "<none>");
+      } else {
+        const int whole = static_cast<int>((refused_at - EvenInput::offset_of(0)) /
+                                           EvenInput::RECORD_SIZE);
+        EXPECT_EQ(run.report(), clean_report(input.substr(0, EvenInput::offset_of(whole))));
+      }
+      EXPECT_TRUE(run.fs.all_closed());
+    }
+  }
+}
+
 // --- The names and the data -------------------------------------------------------------------
 
 struct AnswerCase {

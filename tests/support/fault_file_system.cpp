@@ -78,6 +78,21 @@ std::optional<platform::TransferResult> FaultFileSystem::refused_read(const Open
   return std::nullopt;
 }
 
+bool FaultFileSystem::refused_once(const Open& open, std::uint64_t position, std::size_t size) {
+  if (!one_time_read_fault || one_time_read_fault_met) return false;
+  const OneTimeReadFault& fault = *one_time_read_fault;
+  if (reached(fault.path) != open.path ||
+      (fault.opening != EVERY_OPENING && fault.opening != open.opening)) {
+    return false;
+  }
+  const std::uint64_t length = file_size(open.path);
+  const std::uint64_t end =
+      std::min(position + std::min<std::uint64_t>(size, read_chunk), length);
+  one_time_read_fault_met = position <= fault.byte && fault.byte < end;
+  if (one_time_read_fault_met) one_time_read_fault_position = position;
+  return one_time_read_fault_met;
+}
+
 std::size_t FaultFileSystem::copy_out(const Open& open, std::uint64_t position,
                                       std::uint64_t end, char* buffer, std::size_t size) {
   std::uint64_t count = std::min<std::uint64_t>(size, read_chunk);
@@ -104,6 +119,10 @@ platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char
     log.push_back("read refused");
     return *refused;
   }
+  if (refused_once(open, open.position, size)) {
+    log.push_back("read refused");
+    return {0, one_time_read_fault->refusal};
+  }
   const std::size_t count = copy_out(open, open.position, end, buffer, size);
   open.position += count;
   bytes_read += count;
@@ -118,6 +137,7 @@ platform::TransferResult FaultFileSystem::read_at(platform::FileHandle handle,
   const Open& open = handles_.at(handle);
   std::uint64_t end;
   if (const auto refused = refused_read(open, offset, end)) return *refused;
+  if (refused_once(open, offset, size)) return {0, one_time_read_fault->refusal};
   const std::size_t count = copy_out(open, offset, end, buffer, size);
   bytes_read_in_place[std::this_thread::get_id()] += count;
   return {count, Refusal::none};

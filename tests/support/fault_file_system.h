@@ -62,6 +62,17 @@ class FaultFileSystem final : public platform::FileSystem {
     Refusal refusal = Refusal::hardware;
   };
   std::optional<ReadFault> read_fault;
+  // The first read of one opening that would deliver byte `byte` is refused whole, once; the
+  // reads behind it get their bytes, as from a device that fails a read now and then.
+  struct OneTimeReadFault {
+    std::string path;
+    int opening = EVERY_OPENING;
+    std::uint64_t byte = 0;
+    Refusal refusal = Refusal::hardware;
+  };
+  std::optional<OneTimeReadFault> one_time_read_fault;
+  bool one_time_read_fault_met = false;
+  std::uint64_t one_time_read_fault_position = 0;  // of the read it refused
   // The most bytes one read delivers, as a pipe or a slow device gives them.
   std::size_t read_chunk = std::numeric_limits<std::size_t>::max();
 
@@ -134,6 +145,8 @@ class FaultFileSystem final : public platform::FileSystem {
   // sets `end` to where the fault lets the read go at most.
   std::optional<platform::TransferResult> refused_read(const Open& open, std::uint64_t position,
                                                        std::uint64_t& end) const;
+  // Whether the one-time read fault refuses a read of `size` bytes of `open` from `position`.
+  bool refused_once(const Open& open, std::uint64_t position, std::size_t size);
   std::size_t copy_out(const Open& open, std::uint64_t position, std::uint64_t end,
                        char* buffer, std::size_t size);
   bool exists(const std::string& key) const {
