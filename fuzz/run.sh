@@ -27,7 +27,7 @@ CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDE103_BUI
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 failed=()
-for target in reader file_names line_editor conversion; do
+for target in reader file_names line_editor conversion shared_passes; do
   fuzzer="$build/fuzz/${target}_fuzzer"
   regressions=(fuzz/regressions/"$target"/*)
   if [ -e "${regressions[0]}" ] && ! "$fuzzer" "${regressions[@]}" >"$build/$target-regressions.log" 2>&1; then
@@ -38,9 +38,13 @@ for target in reader file_names line_editor conversion; do
   # New inputs go to the working copy only: the seeds in the repository stay as they are.
   mkdir -p "$build/corpus/$target" "$build/artifacts"
   cp -n fuzz/corpus/"$target"/* "$build/corpus/$target/"
+  # The shared passes' inputs stay at a few kilobytes: files of many tiny parts, yet none so
+  # wide that a slow row drowns the run.
+  limits=()
+  [ "$target" = shared_passes ] && limits=(-max_len=4096)
   TIMEFORMAT="$target: %U s user and %S s system CPU time over %R s"
   if ! { time "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      "${parallel[@]}" -print_final_stats=1 \
+      "${parallel[@]}" "${limits[@]}" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" >"$build/$target.log" 2>&1; }; then
     echo "$target: found a failure, see $build/$target.log and $build/artifacts/" >&2
