@@ -26,6 +26,10 @@ CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDE103_BUI
   -DDE103_BUILD_TESTS=OFF -DDE103_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
+# The file-name target makes its tree of files under TMPDIR: a process that crashes leaves its
+# tree behind, here rather than in the host's temporary folder.
+mkdir -p "$build/tmp"
+export TMPDIR="$PWD/$build/tmp"
 failed=()
 for target in reader file_names line_editor conversion shared_passes; do
   fuzzer="$build/fuzz/${target}_fuzzer"
