@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,10 @@ const std::string& tree() {
   // Never destroyed: the removal at exit needs it.
   static const std::string& root = *new std::string([] {
     std::string pattern = (fs::temp_directory_path() / "de103-fuzz-names-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror(pattern.c_str());
+      std::abort();
+    }
     const fs::path base = pattern;
     for (const char* dir :
          {"Data", "DATA2", "sub.dir", "LongDirectoryName", "Data/Inner", "A", "A/B", "A/B/C",
