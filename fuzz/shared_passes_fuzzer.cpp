@@ -19,7 +19,6 @@
 #include "support/fault_file_system.h"
 #include "textio/byte_stream_fakes.h"
 #include "textio/console.h"
-#include "textio/run_frame.h"
 #include "textio/stream_console.h"
 
 namespace {
