@@ -1,13 +1,16 @@
 // The file-name rules and the host lookup on random names. Checked: only the failures the
 // rules know (52, 64, 68); a path of at most 129 bytes made only of bytes the rules let through,
 // in components of at most 8 + 3 bytes; the rules applied to their own result change nothing;
-// and the host lookup of that path, in a small tree of files made for the purpose, finds an
-// entry that exists (or the place where one would be made) inside the tree.
+// and the host lookup of that path finds an entry that exists (or the place where one would be
+// made). The lookups run in a small tree of files made for the purpose, which stands for the
+// whole of drive C:, so that nothing else on the host (a temporary folder whose entries come
+// and go, say) is ever listed or reached, and every run gives what it gave before.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,19 +28,27 @@ namespace {
 using namespace de103;
 namespace fs = std::filesystem;
 
-// The tree the lookups run in, removed when the process ends.
+// The tree the lookups run in, removed when the process ends. Its entries have names that
+// differ in case only, and long names that "~1" aliases reach.
 const std::string& tree() {
   // Never destroyed: the removal at exit needs it.
   static const std::string& root = *new std::string([] {
     std::string pattern = (fs::temp_directory_path() / "de103-fuzz-names-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror(pattern.c_str());
+      std::abort();
+    }
     const fs::path base = pattern;
-    for (const char* dir : {"Data", "DATA2", "sub.dir", "LongDirectoryName", "Data/Inner"}) {
+    for (const char* dir :
+         {"Data", "DATA2", "sub.dir", "LongDirectoryName", "Data/Inner", "A", "A/B", "A/B/C",
+          "LongDire.cto", "LongDire.cto/X", "tmp", "tmp/directory.long"}) {
       fs::create_directory(base / dir);
     }
     for (const char* file :
          {"ZK.CSV", "zk.csv", "Zk.Csv", "longfilename.csv", "LongFileName2.CSV", "a.b.c", "NOEXT",
-          "Data/Prices.csv", "LongDirectoryName/x.csv", "Data/Inner/deep.txt", "ZK.TXT"}) {
+          "Data/Prices.csv", "LongDirectoryName/x.csv", "LongDirectoryName/LongerFileName.csv",
+          "Data/Inner/deep.txt", "ZK.TXT", "A/B/C/ZK.CSV", "LongDire.cto/X/zk.csv",
+          "tmp/directory.long/data.csv", "tmp/Datafile.csv"}) {
       std::ofstream(base / file) << "title\r\nName\r\n";
     }
     std::atexit([] {
@@ -98,17 +109,34 @@ void check_rules(std::string_view name, const std::string& current) {
   DE103_FUZZ_CHECK(again == path);
 }
 
-// The host's file system with the tree as the current directory (the process itself stays where
-// it is, so that libFuzzer finds its corpus).
+// The tree's host path with backslashes: the path of drive C: that names it.
+const std::string& tree_as_dos_path() {
+  static const std::string& path = *new std::string([] {
+    std::string path = tree();
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+  }());
+  return path;
+}
+
+// A full path of drive C: as the same path inside the tree, for the host's lookup: the tree's
+// own directories are found by their exact names, which lists none of them.
+std::string into_tree(std::string_view path) {
+  DE103_FUZZ_CHECK(path.size() >= 3 && path[0] == 'C' && path[1] == ':' &&
+                   (path[2] == '\\' || path[2] == '/'));
+  return "C:" + tree_as_dos_path() + std::string(path.substr(2));
+}
+
+// The host's file system with drive C: rooted in the tree (the process itself stays where it
+// is, so that libFuzzer finds its corpus).
 class TreeFileSystem final : public platform::FileSystem {
  public:
-  std::optional<std::string> current_directory() override {
-    std::string directory = tree();
-    for (char& c : directory) c = c == '/' ? '\\' : c;
-    return directory;
-  }
+  explicit TreeFileSystem(std::string current) : current_(std::move(current)) {}
+  std::optional<std::string> current_directory() override { return current_; }
   bool drive_exists(char letter) override { return host_.drive_exists(letter); }
-  platform::OpenResult open_read(std::string_view path) override { return host_.open_read(path); }
+  platform::OpenResult open_read(std::string_view path) override {
+    return host_.open_read(into_tree(path));
+  }
   platform::OpenResult open_write(std::string_view) override { std::abort(); }
   platform::Refusal create_empty(std::string_view) override { std::abort(); }
   platform::TransferResult read(platform::FileHandle handle, char* buffer,
@@ -121,33 +149,32 @@ class TreeFileSystem final : public platform::FileSystem {
   platform::Refusal truncate(platform::FileHandle) override { std::abort(); }
   platform::Refusal close(platform::FileHandle handle) override { return host_.close(handle); }
   std::optional<platform::FileId> identity(std::string_view path) override {
-    return host_.identity(path);
+    return host_.identity(into_tree(path));
   }
   std::optional<platform::FileId> identity(platform::FileHandle handle) override {
     return host_.identity(handle);
   }
 
  private:
+  std::string current_;
   platform::PosixFileSystem host_;
 };
 
-void check_lookup(std::string_view name) {
-  TreeFileSystem host;
+void check_lookup(std::string_view name, const std::string& current) {
+  TreeFileSystem host(current);
   std::string path;
   try {
     path = textio::normalize_file_name(name, host, textio::CallSite::current());
   } catch (const textio::RunError&) {
     return;
   }
-  // Paths that leave the tree (from the root, or through "..") are looked up but not followed
-  // further.
-  const std::string tree_path = "C:" + *host.current_directory() + "\\";
-  const bool in_tree = path.compare(0, tree_path.size(), tree_path) == 0;
-  const platform::HostLocation location = platform::locate(path);
+  const platform::HostLocation location = platform::locate(into_tree(path));
   if (location.refusal != platform::Refusal::none) {
     DE103_FUZZ_CHECK(!location.exists);
     return;
   }
+  DE103_FUZZ_CHECK(location.host_path == tree() ||
+                   location.host_path.compare(0, tree().size() + 1, tree() + "/") == 0);
   struct stat status;
   if (location.exists) {
     DE103_FUZZ_CHECK(::lstat(location.host_path.c_str(), &status) == 0);
@@ -155,8 +182,6 @@ void check_lookup(std::string_view name) {
     const fs::path parent = fs::path(location.host_path).parent_path();
     DE103_FUZZ_CHECK(::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
   }
-  if (!in_tree) return;
-  DE103_FUZZ_CHECK(location.host_path.compare(0, tree().size(), tree()) == 0);
   const platform::OpenResult opened = host.open_read(path);
   if (opened.refusal == platform::Refusal::none) {
     DE103_FUZZ_CHECK(location.exists);
@@ -173,9 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = bytes.until('\n');
   const std::string_view entry = bytes.rest();
 
-  static const std::string CURRENT[] = {"\\", "\\DATA", "\\A\\B\\C", "\\LONGDIRE.CTO\\X"};
-  check_rules(name, CURRENT[choice % 4]);
-  if (choice & 4) check_lookup(name);
+  // Current directories of drive C:, all in the tree, two of them reached through an alias.
+  // Bits 0, 1 and 6 of the first byte choose one, bit 2 the host lookup.
+  static const std::string CURRENT[] = {
+      "\\", "\\DATA", "\\A\\B\\C", "\\LONGDIRE.CTO\\X", "\\LONGDI~1", "\\TMP\\DIRECT~1.LON"};
+  const std::string& current = CURRENT[choice & 64 ? 4 + (choice & 1) : choice & 3];
+  check_rules(name, current);
+  if (choice & 4) check_lookup(name, current);
   platform::alias_matches(name, entry);
   return 0;
 }

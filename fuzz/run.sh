@@ -26,8 +26,12 @@ CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDE103_BUI
   -DDE103_BUILD_TESTS=OFF -DDE103_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
+# The file-name target makes its tree of files under TMPDIR: a process that crashes leaves its
+# tree behind, here rather than in the host's temporary folder.
+mkdir -p "$build/tmp"
+export TMPDIR="$PWD/$build/tmp"
 failed=()
-for target in reader file_names line_editor conversion; do
+for target in reader file_names line_editor conversion shared_passes; do
   fuzzer="$build/fuzz/${target}_fuzzer"
   regressions=(fuzz/regressions/"$target"/*)
   if [ -e "${regressions[0]}" ] && ! "$fuzzer" "${regressions[@]}" >"$build/$target-regressions.log" 2>&1; then
@@ -38,9 +42,13 @@ for target in reader file_names line_editor conversion; do
   # New inputs go to the working copy only: the seeds in the repository stay as they are.
   mkdir -p "$build/corpus/$target" "$build/artifacts"
   cp -n fuzz/corpus/"$target"/* "$build/corpus/$target/"
+  # The shared passes' inputs stay at a few kilobytes: files of many tiny parts, yet none so
+  # wide that a slow row drowns the run.
+  limits=()
+  [ "$target" = shared_passes ] && limits=(-max_len=4096)
   TIMEFORMAT="$target: %U s user and %S s system CPU time over %R s"
   if ! { time "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      "${parallel[@]}" -print_final_stats=1 \
+      "${parallel[@]}" "${limits[@]}" -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" >"$build/$target.log" 2>&1; }; then
     echo "$target: found a failure, see $build/$target.log and $build/artifacts/" >&2
