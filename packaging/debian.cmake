@@ -42,6 +42,7 @@ set(CPACK_STRIP_FILES ON)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian.in
                ${PROJECT_BINARY_DIR}/packaging/changelog.Debian @ONLY)
 set(CPACK_DE103_MANDIR "${CMAKE_INSTALL_MANDIR}")
+set(CPACK_DE103_OBJCOPY "${CMAKE_OBJCOPY}")
 set(CPACK_DE103_COPYRIGHT "${CMAKE_CURRENT_LIST_DIR}/copyright")
 set(CPACK_DE103_CHANGELOG "${PROJECT_BINARY_DIR}/packaging/changelog.Debian")
 set(CPACK_DE103_LINTIAN_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides")

@@ -1,6 +1,7 @@
 # Run by CPack in the package's staging folder, after the install rules and before the .deb is
 # made: compresses the manual as Debian wants (gzip -9n: best, and no name or time stamp, so
-# that the same sources give the same package), and adds the copyright file, the changelog and
+# that the same sources give the same package), takes the compilers' notes (.comment) out of the
+# stripped program as Debian's own tools do, and adds the copyright file, the changelog and
 # lintian's overrides.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 
@@ -12,6 +13,12 @@ function(gzip_file path)
 endfunction()
 
 gzip_file("${root}/${CPACK_DE103_MANDIR}/man1/de103.1")
+
+execute_process(COMMAND "${CPACK_DE103_OBJCOPY}" --remove-section=.comment "${root}/bin/de103"
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "objcopy --remove-section=.comment failed")
+endif()
 
 set(doc "${root}/share/doc/${CPACK_PACKAGE_NAME}")
 file(MAKE_DIRECTORY "${doc}")
