@@ -36,6 +36,9 @@ class RunChecks {
     request(SIGNALLED);
   }
 
+  // Forgets requests that nothing will act on.
+  void drop(unsigned requests) { pending_.fetch_and(~requests, std::memory_order_relaxed); }
+
   bool pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
   bool requested(unsigned request) const {
     return (pending_.load(std::memory_order_relaxed) & request) != 0;
