@@ -208,7 +208,8 @@ TEST_F(PrinterCopy, StopSignalEndsAWriteOrAWaitThatTheSpoolerHoldsUp) {
       {"a spooler that never ends the job", "cat > /dev/null\nexec sleep 600", true},
   };
   // A signal that cuts a host call short, as a stop signal does.
-  struct sigaction nudge {}, before{};
+  struct sigaction nudge {};
+  struct sigaction before {};
   nudge.sa_handler = on_nudge;
   sigemptyset(&nudge.sa_mask);
   ASSERT_EQ(::sigaction(SIGUSR1, &nudge, &before), 0);
