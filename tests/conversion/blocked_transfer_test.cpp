@@ -52,6 +52,7 @@ struct Blocked {
   std::uint64_t read_from = BlockingFileSystem::NEVER;     // the first byte read that blocks
   std::uint64_t write_number = BlockingFileSystem::NEVER;  // the first write that blocks
   bool on_run_thread = false;  // whether the blocked call is the run's own thread's
+  bool threads = true;         // whether the file system lets the transfers run on threads
 };
 
 // A whole run over `input` that blocks where `blocked` says, and SIGTERM for the run's own
@@ -60,6 +61,7 @@ Stopped stop_blocked_run(const std::string& input, const Blocked& blocked,
                          const WorkSharing& sharing) {
   BlockingFileSystem fs(blocked.read_from, blocked.write_number);
   fs.files.files[INPUT_PATH] = input;
+  fs.files.transfers_on_threads = blocked.threads;
   textio::RunChecks checks;
   textio::StopSignals stop_signals(checks);
   // SIGTERM reaches the run's own thread inside a blocked read of its own, or else at any
@@ -137,6 +139,13 @@ TEST(BlockedWrite, EndsTheRunAtTheStopSignalWithTheReportKeepingWhatItTook) {
       // A report of less than a block: its one write is made by the run's own thread, at the
       // close of pass 3.
       {"on the run's own thread", 5000, {BlockingFileSystem::NEVER, 1, true}, {}, 0},
+      // The third block of a file system that writes on the run's own thread alone; the blocks
+      // behind it are never made.
+      {"on the run's own thread, a report of many blocks",
+       1 << 20,
+       {BlockingFileSystem::NEVER, 3, true, false},
+       {},
+       2 * textio::FILE_BLOCK_SIZE},
       // The third block on the thread that writes behind, while the run's own thread fills the
       // blocks behind it or waits for room; the blocks behind it are dropped.
       {"on the thread that writes behind",

@@ -66,8 +66,8 @@ class BlockingFileSystem final : public platform::FileSystem {
     plain_offset_ = 0;
     return files.close(handle);
   }
-  bool transfers_on_any_thread() const override { return true; }
-  bool positional_reads() const override { return true; }
+  bool transfers_on_any_thread() const override { return files.transfers_on_threads; }
+  bool positional_reads() const override { return files.transfers_on_threads; }
   platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
                                    std::size_t size) override {
     if (offset >= blocked_from_) return wait();
