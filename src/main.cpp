@@ -78,6 +78,7 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   textio::ConsoleOutput& shown =
       output_is_console ? static_cast<textio::ConsoleOutput&>(screen) : split;
   platform::Printer printer;
+  printer.set_on_interrupt([&checks] { checks.check_stop(); });
   textio::PrinterCopyOutput copy(shown, printer);
   copy_for_switch = &copy;
 

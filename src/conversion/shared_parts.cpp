@@ -82,9 +82,7 @@ void SharedParts::stop() {
   stop_requested_.store(true, std::memory_order_relaxed);
   given_back_.notify_all();
   // A thread may be blocked in a read that never comes back by itself.
-  platform::join_workers(threads_, [this] {
-    return ended_.load() == threads_.size();
-  });
+  platform::join_workers(threads_, [this] { return ended_.load() == threads_.size(); });
   for (auto& shared : readers_) shared->reader.close();
 }
 
@@ -121,7 +119,6 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   part.data_ended = false;
   part.empty = false;
   part.refused.reset();
-  part.failure = nullptr;
   textio::SequentialReader& reader = readers_[worker]->reader;
   try {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
@@ -146,14 +143,11 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
     part.data_ended = reached == Reached::data_end;
     part.stop = reader.offset();
     part.finished = true;
-  } catch (const textio::RunError& error) {
-    // Any other failure of the reader may come of a guessed start that does not hold: the part
-    // does not count, and the run's own reader meets it again where it is.
+  } catch (const textio::RunError&) {
+    // Any other failure of the reader may come of a guessed start that does not hold, and a
+    // lack of memory of the parts' threads, which hold more than the reader alone: the part
+    // does not count, and the run's own reader meets it again where it is, if at all.
     part.refused = reader.refused_read();
-    if (error.number() == textio::OUT_OF_MEMORY) part.failure = std::current_exception();
-  } catch (const std::bad_alloc&) {
-    part.failure = std::make_exception_ptr(textio::RunError(
-        textio::OUT_OF_MEMORY, textio::FailurePlace::of(textio::CallSite::current())));
   } catch (...) {
     part.finished = false;
   }
@@ -184,7 +178,6 @@ const SharedParts::Part* SharedParts::next() {
   if (alone_for_good_ || index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
   wait_for_part(lock, index);
-  if (part.failure) std::rethrow_exception(part.failure);
   if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   if (!part.finished || part.start != expected_start_) return nullptr;
   // A part behind this one, which begins reading in front of this one's stop, may be refused a

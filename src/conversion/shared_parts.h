@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,15 +29,16 @@ namespace de103::conversion {
 //
 // A read that the host refused a part is the run's failure, even when the host would give the
 // bytes to the next read: the run's own reader fails where it would have met the refusal alone.
-// A part that ran out of memory ends the run with "Out of memory" when its turn comes.
+// A part that ran out of memory does not count either: the run's own reader reads it alone,
+// and meets a lack of memory of its own where the reader alone would.
 class SharedParts {
  public:
   enum class Reached { data_end, limit, given_up };
   // The work on one part, made on a part's thread: reads records from `reader`, which stands at
   // the part's start, until the data ends or the reader stands right behind a record at a line
   // start at or behind `limit`, and keeps what it makes in slot `slot`. `worker` numbers the
-  // thread, for state of its own. A work that throws, or gives up, leaves the part uncounted;
-  // one that runs out of memory (std::bad_alloc, or the failure OUT_OF_MEMORY) ends the run.
+  // thread, for state of its own. A work that throws (out of memory too), or gives up, leaves
+  // the part uncounted.
   using Work = std::function<Reached(std::size_t worker, std::size_t slot,
                                      textio::SequentialReader& reader, std::uint64_t limit)>;
 
@@ -52,7 +52,6 @@ class SharedParts {
     bool data_ended = false;  // the data ended at `stop`
     bool empty = false;       // begins behind its share: no record, and its slot is not used
     std::optional<textio::SequentialReader::RefusedRead> refused;  // a read the host refused
-    std::exception_ptr failure;                                    // for the run's own thread
   };
 
   // How far behind its share a part may read: a part that finds no record end at a line start
@@ -88,8 +87,8 @@ class SharedParts {
   // Plans the parts of the rest of `owner`'s file, from its present offset (a record's start),
   // each of `part_bytes`, for up to `threads` threads, when the file is large enough and can be
   // read in several places at once.
-  SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing,
-              std::uint64_t part_bytes, unsigned threads);
+  SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing, std::uint64_t part_bytes,
+              unsigned threads);
   // Stops the threads.
   ~SharedParts();
   SharedParts(const SharedParts&) = delete;
@@ -107,9 +106,8 @@ class SharedParts {
   // it does not count, or when the file has grown behind the last part: the run's own reader
   // must then read that part from resume_offset() to the first record end at a line start at or
   // behind alone_limit(), and tell where it stopped with went_on_alone(). A part whose bytes
-  // reach a refused read does not count, and the run's own reader is told to fail there; a
-  // part's failure to get memory is thrown here. Once the rest is read alone for good, always
-  // nullptr.
+  // reach a refused read does not count, and the run's own reader is told to fail there. Once
+  // the rest is read alone for good, always nullptr.
   const Part* next();
   std::uint64_t resume_offset() const { return expected_start_; }
   // The largest offset for the rest of the file.
@@ -137,7 +135,7 @@ class SharedParts {
   Work work_;
   std::uint64_t first_start_ = 0;
   std::uint64_t part_bytes_ = 0;
-  std::size_t block_bytes_ = 0;  // of the parts' readers
+  std::size_t block_bytes_ = 0;   // of the parts' readers
   std::uint64_t part_count_ = 0;  // in all, as the file's size at the start tells
   std::vector<std::unique_ptr<SharedReader>> readers_;
   std::vector<Part> parts_;  // one per slot

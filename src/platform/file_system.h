@@ -24,7 +24,7 @@ enum class Refusal {
   no_such_device,     // the device or its unit does not exist
   disk_full,          // no room left, or the file may not grow
   hardware,           // any other failure of the device
-  interrupted,        // a signal cut a read short before any byte came: ask again, or stop
+  interrupted,        // a signal cut a read or write short: carry on, or stop
   other,              // anything else the host reports
 };
 
@@ -87,7 +87,10 @@ class FileSystem {
   // a signal interrupts (one that may block: a slow or remote file system) is refused as
   // `interrupted`, so that the caller may act on the signal.
   virtual TransferResult read(FileHandle handle, char* buffer, std::size_t size) = 0;
-  // Writes all `size` bytes unless refused; a count below `size` comes with a refusal.
+  // Writes all `size` bytes unless refused; a count below `size` comes with a refusal. A write
+  // that a signal interrupts (one that may block: a slow or remote file system, a pipe) is
+  // refused as `interrupted`, with the bytes taken so far: the caller may act on the signal,
+  // and writes the rest.
   virtual TransferResult write(FileHandle handle, const char* data, std::size_t size) = 0;
   // Cuts the file to length 0 and puts the write position at its start.
   virtual Refusal truncate(FileHandle handle) = 0;

@@ -143,8 +143,8 @@ TransferResult PosixFileSystem::write(FileHandle handle, const char* data, std::
       done += static_cast<std::size_t>(put);
     } else if (put == 0) {
       return {done, Refusal::disk_full};
-    } else if (errno != EINTR) {
-      return {done, refusal_of_errno(errno)};
+    } else {
+      return {done, errno == EINTR ? Refusal::interrupted : refusal_of_errno(errno)};
     }
   }
   return {done, Refusal::none};

@@ -13,7 +13,8 @@ extern char** environ;
 
 namespace de103::platform {
 
-Printer::~Printer() { finish(); }
+// Never throws: a signal ends the wait for the spooler.
+Printer::~Printer() { finish_job(false); }
 
 Printer::Status Printer::start() {
   int ends[2];
@@ -38,10 +39,14 @@ Printer::Status Printer::start() {
   return Status::ok;
 }
 
-bool Printer::refused() {
+bool Printer::refused(bool acting) {
   int status = 0;
   if (child_ < 0) return true;
-  if (::waitpid(child_, &status, 0) != child_) return true;
+  for (;;) {
+    if (::waitpid(child_, &status, 0) == child_) break;
+    if (errno != EINTR || !acting) return true;
+    if (on_interrupt_) on_interrupt_();
+  }
   child_ = -1;
   return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
@@ -50,20 +55,22 @@ Printer::Status Printer::write(std::string_view bytes) {
   if (pipe_ < 0) {
     if (const Status started = start(); started != Status::ok) return started;
   }
-  if (write_all(pipe_, bytes)) return Status::ok;
+  if (write_all(pipe_, bytes, on_interrupt_)) return Status::ok;
   const bool broken = errno == EPIPE;
   ::close(pipe_);
   pipe_ = -1;
   // A spooler that ended on its own with a failure refused the job.
-  if (refused()) return broken ? Status::not_ready : Status::failed;
+  if (refused(true)) return broken ? Status::not_ready : Status::failed;
   return broken ? Status::fault : Status::failed;
 }
 
-Printer::Status Printer::finish() {
+Printer::Status Printer::finish() { return finish_job(true); }
+
+Printer::Status Printer::finish_job(bool acting) {
   if (pipe_ < 0) return Status::ok;
   ::close(pipe_);
   pipe_ = -1;
-  return refused() ? Status::not_ready : Status::ok;
+  return refused(acting) ? Status::not_ready : Status::ok;
 }
 
 }  // namespace de103::platform

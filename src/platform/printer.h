@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string_view>
 
 namespace de103::platform {
@@ -25,11 +26,19 @@ class Printer {
   Status write(std::string_view bytes);
   // Hands the job in and waits for the spooler to take it.
   Status finish();
+  // Called when a signal interrupts a write that waits for the spooler, or the wait for it,
+  // before it is made again; it may throw to end the waiting.
+  void set_on_interrupt(std::function<void()> on_interrupt) {
+    on_interrupt_ = std::move(on_interrupt);
+  }
 
  private:
   Status start();
-  bool refused();
+  // Hands the job in; without `acting`, a signal ends the wait for the spooler.
+  Status finish_job(bool acting);
+  bool refused(bool acting);
 
+  std::function<void()> on_interrupt_;
   pid_t child_ = -1;
   int pipe_ = -1;
 };

@@ -45,12 +45,14 @@ bool start_worker(std::thread& thread, std::function<void()> work) {
   return true;
 }
 
+void wake_worker(std::thread& thread) {
+  if (thread.joinable()) ::pthread_kill(thread.native_handle(), WAKE_SIGNAL);
+}
+
 void join_workers(std::span<std::thread> threads, const std::function<bool()>& all_ended) {
   while (!all_ended()) {
-    for (std::thread& thread : threads) {
-      // A thread that has ended but is not joined yet may still be sent a signal.
-      if (thread.joinable()) ::pthread_kill(thread.native_handle(), WAKE_SIGNAL);
-    }
+    // A thread that has ended but is not joined yet may still be sent a signal.
+    for (std::thread& thread : threads) wake_worker(thread);
     std::this_thread::sleep_for(WAKE_INTERVAL);
   }
   for (std::thread& thread : threads) {

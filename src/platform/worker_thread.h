@@ -13,6 +13,9 @@ namespace de103::platform {
 // blocks short with EINTR.
 bool start_worker(std::thread& thread, std::function<void()> work);
 
+// Sends WAKE_SIGNAL to a worker once, so that a host call it is blocked in comes back.
+void wake_worker(std::thread& thread);
+
 // Joins workers that have been told to stop, once `all_ended` tells that their work has
 // returned; until then each is sent WAKE_SIGNAL every few milliseconds, so that one blocked in
 // a host call (a read of a slow or remote file system) comes back to see that it must stop.

@@ -100,6 +100,7 @@ void ColumnWriter::create(std::string_view name, const CallSite& where) {
   }
   if (opened.refusal != Refusal::none) fail_run(create_failure(opened.refusal), where);
   blocks_->attach(opened.handle);
+  blocks_->set_checks(checks_);
   block_ = blocks_->block();
 
   channels_.enter(REPORT_CHANNEL,
@@ -169,10 +170,11 @@ void ColumnWriter::append(std::string_view bytes, const CallSite& where) {
 void ColumnWriter::hand_over(const CallSite& where) {
   if (block_fill_ == 0 && !truncate_pending_) return;
   const std::size_t count = block_fill_;
+  const bool cut = truncate_pending_;
+  // Before the hand-over, which a stop signal may leave: the bytes and the cut are on their way.
   block_fill_ = 0;
-  const std::optional<WriteBehind::Refused> refused =
-      blocks_->hand_over(count, truncate_pending_, where);
   truncate_pending_ = false;
+  const std::optional<WriteBehind::Refused> refused = blocks_->hand_over(count, cut, where);
   block_ = blocks_->block();
   raise(refused);
 }
@@ -180,6 +182,8 @@ void ColumnWriter::hand_over(const CallSite& where) {
 void ColumnWriter::raise(const std::optional<WriteBehind::Refused>& refused) {
   if (!refused) return;
   const Refusal refusal = refused->put.refusal;
+  // Given up as the run stops: the file keeps what it took, and the run ends by the signal.
+  if (refusal == Refusal::interrupted) return;
   if (refused->cut) fail_run(write_failure(refusal), refused->where);
   if (refusal == Refusal::none || refusal == Refusal::disk_full) {
     // The bytes the disk took stay in the file; the writer is closed at once.

@@ -134,8 +134,12 @@ class ColumnWriter final : public OpenChannel {
   void close(const CallSite& where = CallSite::current()) override;
 
   bool is_open() const { return open_; }
-  // The run's checks, made before each operation; none when unset.
-  void set_checks(RunChecks* checks) { checks_ = checks; }
+  // The run's checks, made before each operation; none when unset. A write that a signal
+  // interrupts acts on a stop signal at once; once the run stops, it is given up.
+  void set_checks(RunChecks* checks) {
+    checks_ = checks;
+    if (blocks_) blocks_->set_checks(checks);
+  }
   std::uint8_t column() const { return column_; }
   // The counter value that tab_to(n) aims at: it writes at most that many blanks.
   static std::uint8_t tab_stop(int n) {

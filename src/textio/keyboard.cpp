@@ -5,6 +5,9 @@ namespace {
 
 constexpr unsigned char CTRL_P = 16;
 constexpr unsigned char CTRL_S = 19;
+// How often the waits that no key ends look for a stop signal, which a signal handler cannot
+// notify.
+constexpr auto STOP_LOOK = std::chrono::milliseconds(20);
 
 // The run key an event acts as: its own, or, away from a prompt, the one its key stands in for.
 RunKey acting(const KeyEvent& event, bool at_prompt) {
@@ -81,6 +84,8 @@ void Keyboard::handle(const KeyEvent& event) {
     if (paused_) {
       // Any key resumes, and is used up by that; Ins, like the modifier keys, does not.
       if (event.key.action != KeyAction::insert || event.run_key != RunKey::none) paused_ = false;
+    } else if (any_key_) {
+      queue_.push_back(event.key);
     } else if (const RunKey acts = acting(event, at_prompt_.load(std::memory_order_relaxed));
                acts != RunKey::none) {
       checks_.request(request_of(acts));
@@ -118,14 +123,41 @@ void Keyboard::wait_for_resume() {
   std::unique_lock lock(mutex_);
   paused_ = true;
   for (;;) {
-    changed_.wait(
-        lock, [&] { return !paused_ || stopping_.load() || checks_.requested(RunChecks::REDRAW); });
+    changed_.wait_for(lock, STOP_LOOK, [&] {
+      return !paused_ || stopping_.load() ||
+             checks_.requested(RunChecks::REDRAW | RunChecks::SIGNALLED);
+    });
+    if (checks_.requested(RunChecks::SIGNALLED)) paused_ = false;
     if (!paused_ || stopping_.load()) return;
+    if (!checks_.requested(RunChecks::REDRAW)) continue;
     // The run stands still, but the screen follows the window.
     lock.unlock();
     checks_.redraw_if_requested();
     lock.lock();
   }
+}
+
+void Keyboard::wait_any_key() {
+  std::unique_lock lock(mutex_);
+  any_key_ = true;
+  // Recorded while the run was ending: nothing acts on them any more.
+  checks_.drop(RunChecks::BREAK | RunChecks::PAUSE | RunChecks::PRINTER_COPY);
+  for (;;) {
+    changed_.wait_for(lock, STOP_LOOK, [&] {
+      return !queue_.empty() || gone_.load() || stopping_.load() ||
+             checks_.requested(RunChecks::REDRAW | RunChecks::SIGNALLED);
+    });
+    if (!queue_.empty()) {
+      queue_.pop_front();
+      break;
+    }
+    if (gone_.load() || stopping_.load() || checks_.requested(RunChecks::SIGNALLED)) break;
+    if (!checks_.requested(RunChecks::REDRAW)) continue;
+    lock.unlock();
+    checks_.redraw_if_requested();
+    lock.lock();
+  }
+  any_key_ = false;
 }
 
 }  // namespace de103::textio

@@ -36,8 +36,14 @@ class Keyboard {
   std::optional<Key> take_waiting_character();
   void discard_waiting();
   // The pause: returns when a key is pressed; that key is consumed. The screen is drawn again
-  // meanwhile when the window changes its size.
+  // meanwhile when the window changes its size. A stop signal ends the pause too, for the run
+  // to end at its check as the signal says.
   void wait_for_resume();
+  // The wait for one key press at the end of a run: every key counts, Ctrl+C, Ctrl+S, Ctrl+P
+  // and the run keys too, since nothing is left to act on their requests (those still waiting
+  // are dropped). Returns at a key, which is consumed, when the terminal has gone, or at a stop
+  // signal, which is left for the caller.
+  void wait_any_key();
   // The terminal has gone (hung up): no key will come any more.
   bool gone() const { return gone_.load(); }
 
@@ -49,6 +55,7 @@ class Keyboard {
   platform::Terminal& terminal_;
   RunChecks& checks_;
   std::atomic<bool> at_prompt_{false};
+  bool any_key_ = false;  // in wait_any_key
   std::atomic<bool> stopping_{false};
   std::atomic<bool> gone_{false};
   std::mutex mutex_;

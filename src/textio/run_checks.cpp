@@ -9,7 +9,11 @@ void RunChecks::act() {
   if (requests & SIGNALLED) throw RunSignal(signal_number_.load(std::memory_order_relaxed));
   if (requests & REDRAW && actions_.redraw) actions_.redraw();
   if (requests & PRINTER_COPY && actions_.printer_copy) actions_.printer_copy();
-  if (requests & PAUSE && actions_.pause) actions_.pause();
+  if (requests & PAUSE && actions_.pause) {
+    actions_.pause();
+    // A stop signal ends the pause, and the run right here.
+    check_stop();
+  }
   if (requests & BREAK) break_run();
 }
 

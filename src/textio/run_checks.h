@@ -36,7 +36,13 @@ class RunChecks {
     request(SIGNALLED);
   }
 
+  // Forgets requests that nothing will act on.
+  void drop(unsigned requests) { pending_.fetch_and(~requests, std::memory_order_relaxed); }
+
   bool pending() const { return pending_.load(std::memory_order_relaxed) != 0; }
+  // Whether a stop signal has come in this run, acted on already or not: the run is ending, and
+  // what blocks (a write that a signal interrupted, a wait for a blocked thread) gives up.
+  bool stop_requested() const { return signal_number_.load(std::memory_order_relaxed) != 0; }
   bool requested(unsigned request) const {
     return (pending_.load(std::memory_order_relaxed) & request) != 0;
   }

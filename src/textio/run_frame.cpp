@@ -68,32 +68,35 @@ void RunFrame::wait_for_key() {
 int RunFrame::execute(const std::function<void()>& body) {
   int exit_code = EXIT_NORMAL;
   try {
-    body();
-    if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
-  } catch (const RunError& error) {
-    report(error);
-    close_all();
-    wait_for_key();
-    exit_code = EXIT_FAILURE_REPORTED;
-  } catch (const std::bad_alloc&) {
-    // An allocation of the standard library that no operation of the run turned into its
-    // failure: the run has no memory left.
-    report(RunError(OUT_OF_MEMORY, FailurePlace::of(CallSite::current())));
-    close_all();
-    wait_for_key();
-    exit_code = EXIT_FAILURE_REPORTED;
+    try {
+      body();
+      if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
+    } catch (const RunError& error) {
+      report(error);
+      close_all();
+      wait_for_key();
+      exit_code = EXIT_FAILURE_REPORTED;
+    } catch (const std::bad_alloc&) {
+      // An allocation of the standard library that no operation of the run turned into its
+      // failure: the run has no memory left.
+      report(RunError(OUT_OF_MEMORY, FailurePlace::of(CallSite::current())));
+      close_all();
+      wait_for_key();
+      exit_code = EXIT_FAILURE_REPORTED;
+    } catch (const RunBreak&) {
+      console_.input().discard_waiting();
+      console_.output().write_plain("*Break*");
+      console_.output().flush();
+      if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
+      wait_for_key();
+    }
   } catch (const RunSignal&) {
     // No report and no key wait: the files are closed with what was written, and the signal
-    // goes on to end the process.
+    // goes on to end the process. The signal may also have come while a failure or a break was
+    // being ended (its report, its key wait): whatever is still open is closed here.
     close_all();
     finish_screen();
     throw;
-  } catch (const RunBreak&) {
-    console_.input().discard_waiting();
-    console_.output().write_plain("*Break*");
-    console_.output().flush();
-    if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
-    wait_for_key();
   }
   finish_screen();
   if (console_.output().failed()) exit_code = EXIT_FAILURE_REPORTED;

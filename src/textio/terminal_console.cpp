@@ -123,7 +123,10 @@ Key TerminalKeyInput::next_key(const CallSite& where) {
 }
 
 void TerminalKeyInput::wait_any_key() {
-  while (!keyboard_.wait_key(KEY_POLL) && !keyboard_.gone()) checks_.redraw_if_requested();
+  keyboard_.wait_any_key();
+  // The files are closed by now; a stop signal ends the process, never a break (this wait runs
+  // where a failure or a break is being ended).
+  checks_.check_stop();
 }
 
 }  // namespace de103::textio

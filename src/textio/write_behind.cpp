@@ -1,10 +1,18 @@
 #include "textio/write_behind.h"
 
+#include <chrono>
 #include <new>
 
 #include "platform/worker_thread.h"
+#include "textio/run_error.h"
 
 namespace de103::textio {
+namespace {
+
+// How often a wait for the thread looks whether the run must stop.
+constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
+
+}  // namespace
 
 WriteBehind::WriteBehind(platform::FileSystem& file_system, std::size_t block_size)
     : file_system_(file_system), block_size_(block_size) {
@@ -14,13 +22,36 @@ WriteBehind::WriteBehind(platform::FileSystem& file_system, std::size_t block_si
 
 WriteBehind::~WriteBehind() {
   if (!thread_.joinable()) return;
-  drain();
   {
-    const std::lock_guard lock(mutex_);
+    // As drain() does, but without acting on a stop: this may run while one is thrown.
+    std::unique_lock lock(mutex_);
+    if (queued_ > 0) {
+      draining_ = owner_waits_ = true;
+      if (thread_waits_) work_.notify_one();
+      wait_for_thread(lock, [this] { return queued_ == 0; }, false);
+      draining_ = owner_waits_ = false;
+    }
     stopping_ = true;
   }
   work_.notify_one();
   thread_.join();
+}
+
+template <typename Done>
+void WriteBehind::wait_for_thread(std::unique_lock<std::mutex>& lock, Done done, bool acting) {
+  while (!room_.wait_for(lock, WAIT_STEP, done)) {
+    if (!checks_) continue;
+    // The thread may be blocked in a write: a stop must not wait for it.
+    if (acting) {
+      lock.unlock();
+      checks_->check_stop();
+      lock.lock();
+    }
+    if (checks_->stop_requested()) {
+      giving_up_ = true;
+      platform::wake_worker(thread_);
+    }
+  }
 }
 
 bool WriteBehind::start_thread() {
@@ -49,7 +80,7 @@ void WriteBehind::write_queued() {
     const Queued block = queue_[first_];
     const char* data = blocks_[first_].get();
     lock.unlock();
-    std::optional<Refused> refused = put(data, block);
+    std::optional<Refused> refused = put(data, block, true);
     lock.lock();
     first_ = (first_ + 1) % BLOCKS;
     --queued_;
@@ -63,17 +94,45 @@ void WriteBehind::write_queued() {
   }
 }
 
-std::optional<WriteBehind::Refused> WriteBehind::put(const char* data, const Queued& block) {
+std::optional<WriteBehind::Refused> WriteBehind::put(const char* data, const Queued& block,
+                                                     bool on_thread) {
   if (block.cut) {
     if (const platform::Refusal refusal = file_system_.truncate(handle_);
         refusal != platform::Refusal::none) {
       return Refused{{0, refusal}, block.size, true, block.where};
     }
   }
-  if (block.size == 0) return std::nullopt;
-  const platform::TransferResult put = file_system_.write(handle_, data, block.size);
-  if (put.count == block.size && put.refusal == platform::Refusal::none) return std::nullopt;
-  return Refused{put, block.size, false, block.where};
+  std::size_t done = 0;
+  while (done < block.size) {
+    const platform::TransferResult put =
+        file_system_.write(handle_, data + done, block.size - done);
+    done += put.count;
+    if (put.refusal == platform::Refusal::none && done == block.size) break;
+    const Refused refused{{done, put.refusal}, block.size, false, block.where};
+    if (put.refusal != platform::Refusal::interrupted ||
+        !carry_on_interrupted(on_thread, refused)) {
+      return refused;
+    }
+  }
+  return std::nullopt;
+}
+
+bool WriteBehind::carry_on_interrupted(bool on_thread, const Refused& so_far) {
+  if (on_thread) {
+    const std::lock_guard lock(mutex_);
+    return !giving_up_;
+  }
+  if (!checks_) return true;
+  try {
+    checks_->check_stop();
+  } catch (const RunSignal&) {
+    // The run ends here: nothing more reaches the file, not even at its close.
+    refused_ = so_far;
+    refusal_answered_ = true;
+    throw;
+  }
+  // Stopping already (this is the close that follows a stop): give the write up.
+  return !checks_->stop_requested();
 }
 
 std::optional<WriteBehind::Refused> WriteBehind::take_refusal() {
@@ -85,7 +144,7 @@ std::optional<WriteBehind::Refused> WriteBehind::take_refusal() {
 std::optional<WriteBehind::Refused> WriteBehind::hand_over(std::size_t size, bool cut,
                                                            const CallSite& where) {
   if (!thread_.joinable() && (tried_thread_ || size < block_size_ || !start_thread())) {
-    if (!refused_) refused_ = put(filling_, Queued{size, cut, where});
+    if (!refused_) refused_ = put(filling_, Queued{size, cut, where}, false);
     return take_refusal();
   }
   std::unique_lock lock(mutex_);
@@ -95,8 +154,11 @@ std::optional<WriteBehind::Refused> WriteBehind::hand_over(std::size_t size, boo
   if (thread_waits_ && queued_ >= WAKE_LEVEL) work_.notify_one();
   if (queued_ == BLOCKS) {
     owner_waits_ = true;
-    room_.wait(lock, [this] { return queued_ < BLOCKS; });
-    owner_waits_ = false;
+    struct Waited {
+      bool& waits;
+      ~Waited() { waits = false; }
+    } waited{owner_waits_};
+    wait_for_thread(lock, [this] { return queued_ < BLOCKS; }, true);
   }
   filling_ = blocks_[(first_ + queued_) % BLOCKS].get();
   return take_refusal();
@@ -106,7 +168,7 @@ std::optional<WriteBehind::Refused> WriteBehind::write_now(const char* data, std
                                                            const CallSite& where) {
   if (std::optional<Refused> earlier = drain()) return earlier;
   if (refused_) return std::nullopt;  // answered already: the file takes nothing more
-  refused_ = put(data, Queued{size, false, where});
+  refused_ = put(data, Queued{size, false, where}, false);
   return take_refusal();
 }
 
@@ -115,9 +177,13 @@ std::optional<WriteBehind::Refused> WriteBehind::drain() {
   std::unique_lock lock(mutex_);
   if (queued_ > 0) {
     draining_ = owner_waits_ = true;
+    struct Waited {
+      bool& draining;
+      bool& waits;
+      ~Waited() { draining = waits = false; }
+    } waited{draining_, owner_waits_};
     if (thread_waits_) work_.notify_one();
-    room_.wait(lock, [this] { return queued_ == 0; });
-    draining_ = owner_waits_ = false;
+    wait_for_thread(lock, [this] { return queued_ == 0; }, true);
   }
   return take_refusal();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "textio/call_site.h"
+#include "textio/run_checks.h"
 
 namespace de103::textio {
 
@@ -20,6 +21,11 @@ namespace de103::textio {
 // the first refusal ends the writing, the blocks behind it are dropped, and the refusal is
 // answered once, to the next call that hands over, writes or drains, together with the place of
 // the operation whose block met it.
+//
+// A write that a signal interrupts goes on with the rest, after acting on a stop signal of the
+// run on the owner's thread. Once the run stops, such a write is given up instead, as are the
+// waits for a thread blocked in one (the thread is woken): the file keeps what it took, and the
+// blocks behind are dropped, as behind a refusal. The refusal is then `interrupted`.
 class WriteBehind {
  public:
   struct Refused {
@@ -39,6 +45,8 @@ class WriteBehind {
 
   bool ready() const { return filling_ != nullptr; }
   void attach(platform::FileHandle handle) { handle_ = handle; }
+  // The run's checks, for a stop signal; none when unset.
+  void set_checks(RunChecks* checks) { checks_ = checks; }
   // The block to fill, block_size bytes.
   char* block() const { return filling_; }
 
@@ -65,11 +73,18 @@ class WriteBehind {
   // Moves the writing to a thread of its own, where it may; false when it stays here.
   bool start_thread();
   void write_queued();
-  // Cuts and writes one block; its refusal, if any.
-  std::optional<Refused> put(const char* data, const Queued& block);
+  // Cuts and writes one block, on the owner's thread or on the thread; its refusal, if any.
+  std::optional<Refused> put(const char* data, const Queued& block, bool on_thread);
+  // Whether a write that a signal interrupted is made again.
+  bool carry_on_interrupted(bool on_thread, const Refused& so_far);
+  // Waits on room_ until `done`, in steps: on `acting`, a stop signal is acted on (thrown) at
+  // each; once the run stops, the thread is told to give up and woken, so that `done` comes.
+  template <typename Done>
+  void wait_for_thread(std::unique_lock<std::mutex>& lock, Done done, bool acting);
   std::optional<Refused> take_refusal();
 
   platform::FileSystem& file_system_;
+  RunChecks* checks_ = nullptr;
   platform::FileHandle handle_ = -1;
   const std::size_t block_size_;
   std::unique_ptr<char[]> blocks_[BLOCKS];
@@ -91,6 +106,7 @@ class WriteBehind {
   bool owner_waits_ = false;
   bool draining_ = false;
   bool stopping_ = false;
+  bool giving_up_ = false;  // the run stops: the thread gives up an interrupted write
 };
 
 }  // namespace de103::textio

@@ -323,47 +323,76 @@ TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
   }
 }
 
-TEST(SharedParts, APartWithoutMemoryEndsTheRunOnItsOwnThreadWhenItsTurnComes) {
-  testing::FaultFileSystem fs;
-  fs.transfers_on_threads = true;
-  fs.files[INPUT_PATH] = fund_list(5000);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
-  reader.open("ZK.CSV");
-  reader.read_line();
+TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
   constexpr std::uint64_t PART_BYTES = 4096;
-  constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part that finds no memory
-  const std::uint64_t first = reader.offset();
-  SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
-  ASSERT_TRUE(parts.planned());
-  const SharedParts::Running running =
-      parts.start([&](std::size_t, std::size_t, textio::SequentialReader& part_reader,
-                      std::uint64_t limit) {
-        if ((limit - first) / PART_BYTES - 1 == SHORT_OF_MEMORY) throw std::bad_alloc();
-        while (!part_reader.at_end() && !SharedParts::at_part_end(part_reader, limit)) {
-          part_reader.read_line();
+  constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part whose thread finds no memory
+  const std::string content = fund_list(5000);
+  // Whether the run's own reader finds memory where the part's thread found none.
+  for (const bool reader_has_room : {true, false}) {
+    SCOPED_TRACE(reader_has_room ? "the reader has room" : "the reader has none either");
+    testing::FaultFileSystem fs;
+    fs.transfers_on_threads = true;
+    fs.files[INPUT_PATH] = content;
+    textio::ChannelTable channels;
+    textio::SequentialReader reader(fs, channels);
+    reader.open("ZK.CSV");
+    std::vector<std::string> lines{std::string(reader.read_line())};
+    const std::uint64_t first = reader.offset();
+    const auto part_of = [&](std::uint64_t limit) { return (limit - first) / PART_BYTES - 1; };
+    std::vector<std::vector<std::string>> kept(4);
+    SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
+    ASSERT_TRUE(parts.planned());
+    const SharedParts::Running running = parts.start([&](std::size_t, std::size_t slot,
+                                                         textio::SequentialReader& part_reader,
+                                                         std::uint64_t limit) {
+      if (part_of(limit) == SHORT_OF_MEMORY) throw std::bad_alloc();
+      kept[slot].clear();
+      while (!part_reader.at_end() && !SharedParts::at_part_end(part_reader, limit)) {
+        kept[slot].emplace_back(part_reader.read_line());
+      }
+      return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
+    });
+    ASSERT_TRUE(running);
+    std::vector<std::uint64_t> alone;  // the parts read by the run's own reader
+    std::string place;
+    const std::optional<int> failure = failure_of([&] {
+      try {
+        for (;;) {
+          if (const SharedParts::Part* part = parts.next()) {
+            lines.insert(lines.end(), kept[part->slot].begin(), kept[part->slot].end());
+            if (part->data_ended) return;
+            continue;
+          }
+          const std::uint64_t limit = parts.alone_limit();
+          alone.push_back(part_of(limit));
+          reader.resume_at(parts.resume_offset());
+          while (!reader.at_end() && !SharedParts::at_part_end(reader, limit)) {
+            if (!reader_has_room)
+              textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+            lines.emplace_back(reader.read_line());
+          }
+          parts.went_on_alone(reader.offset());
+          if (reader.at_end()) return;
         }
-        return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
-      });
-  ASSERT_TRUE(running);
-  std::uint64_t taken = 0;
-  const std::optional<int> failure = failure_of([&] {
-    for (;;) {
-      if (const SharedParts::Part* part = parts.next()) {
-        EXPECT_LT(part->index, SHORT_OF_MEMORY);
-        ++taken;
-        if (part->data_ended) return;
-        continue;
+      } catch (const textio::RunError& error) {
+        place = error.place().text();
+        throw;
       }
-      reader.resume_at(parts.resume_offset());
-      while (!reader.at_end() && !SharedParts::at_part_end(reader, parts.alone_limit())) {
-        reader.read_line();
-      }
-      parts.went_on_alone(reader.offset());
+    });
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone.front(), SHORT_OF_MEMORY);
+    if (reader_has_room) {
+      EXPECT_EQ(failure, std::nullopt);
+      // What one reader reads.
+      std::string read;
+      for (const std::string& line : lines) read += line + "\r\n";
+      EXPECT_EQ(read, content);
+      EXPECT_EQ(alone.size(), 1u);
+    } else {
+      EXPECT_EQ(failure, textio::OUT_OF_MEMORY);
+      EXPECT_FALSE(place.empty());
     }
-  });
-  EXPECT_EQ(failure, textio::OUT_OF_MEMORY);
-  EXPECT_EQ(taken, SHORT_OF_MEMORY);
+  }
 }
 
 // --- Pass 3

@@ -154,7 +154,8 @@ platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, con
   ++writes;
   log.push_back("write " + std::to_string(size));
   if (write_fault && write_fault->write_number == writes) return {0, write_fault->refusal};
-  std::size_t count = size;
+  const bool interrupted = writes_interrupted && writes % 2 == 1;
+  std::size_t count = interrupted ? size / 2 : size;
   if (disk_room) {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(size, *disk_room));
     *disk_room -= count;
@@ -165,6 +166,7 @@ platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, con
   if (content.size() < position) content.resize(position);
   content.replace(position, std::min(count, content.size() - position), data, count);
   open.position += count;
+  if (interrupted) return {count, Refusal::interrupted};
   return {count, count < size ? full_disk : Refusal::none};
 }
 

@@ -80,6 +80,9 @@ class FaultFileSystem final : public platform::FileSystem {
   // there is and answers with `full_disk` (Refusal::none: a short count alone).
   std::optional<std::uint64_t> disk_room;
   Refusal full_disk = Refusal::disk_full;
+  // Every odd-numbered write call takes half its bytes and is refused as interrupted, as a
+  // signal that is no stop signal cuts a write of a slow device short.
+  bool writes_interrupted = false;
   // The n-th write call (from 1) is refused whole.
   struct WriteFault {
     int write_number = 1;

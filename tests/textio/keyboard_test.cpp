@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "textio/run_checks.h"
 #include "textio/run_error.h"
+#include "textio/terminal_console.h"
 
 namespace de103::textio {
 namespace {
@@ -304,6 +305,105 @@ TEST(Keyboard, InsDoesNotEndThePause) {
                 },
                 actions),
             "");
+}
+
+TEST(Keyboard, StopSignalEndsThePauseAndTheRunEndsAtItsCheck) {
+  std::atomic<bool> pausing{false};
+  Keyboard* paused_keyboard = nullptr;
+  RunChecks::Actions actions{[&] {
+                               pausing.store(true);
+                               paused_keyboard->wait_for_resume();
+                             },
+                             {}};
+  EXPECT_EQ(on_pseudo_terminal(
+                [&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+                  paused_keyboard = &keyboard;
+                  if (!type_on(master, "\x13")) return "not typed";
+                  if (!wait_for([&] { return checks.pending(); })) return "no request";
+                  std::atomic<int> ended_by{0};
+                  std::thread run([&] {
+                    try {
+                      checks.check();
+                      ended_by.store(-1);
+                    } catch (const RunSignal& signal) {
+                      ended_by.store(signal.signal_number());
+                    }
+                  });
+                  std::string failure;
+                  if (!wait_for([&] { return pausing.load(); })) {
+                    failure = "the run never paused";
+                  } else {
+                    // What the stop signal's handler does: no notice that a wait could take.
+                    checks.request_signal(SIGTERM);
+                    if (!wait_for([&] { return ended_by.load() != 0; })) {
+                      failure = "the pause went on";
+                      type_on(master, "x");
+                    } else if (ended_by.load() != SIGTERM) {
+                      failure = "the run went on";
+                    }
+                  }
+                  run.join();
+                  return failure;
+                },
+                actions),
+            "");
+}
+
+TEST(Keyboard, EveryKeyEndsTheWaitForAKeyAtTheEndOfTheRun) {
+  const struct {
+    const char* name;
+    std::string typed;  // nothing: a stop signal ends the wait
+  } cases[] = {
+      {"a character", "x"},
+      {"Ctrl+C", "\x03"},
+      {"Ctrl+S", "\x13"},
+      {"Ctrl+P", "\x10"},
+      {"Ctrl+Break", "\x1b[57362;5u"},
+      {"a stop signal", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(
+        on_pseudo_terminal([&](int master, Keyboard& keyboard, RunChecks& checks) -> std::string {
+          // Requests recorded while the run was ending, before the wait.
+          if (!type_on(master, "\x03\x13")) return "not typed";
+          if (!wait_for([&] {
+                return checks.requested(RunChecks::BREAK) && checks.requested(RunChecks::PAUSE);
+              })) {
+            return "no requests";
+          }
+          TerminalKeyInput keys(keyboard, checks);
+          std::atomic<bool> ended{false};
+          std::atomic<int> signal_number{0};
+          std::thread wait([&] {
+            try {
+              keys.wait_any_key();
+            } catch (const RunSignal& signal) {
+              signal_number.store(signal.signal_number());
+            }
+            ended.store(true);
+          });
+          std::string failure;
+          // They have nothing to act on: the wait drops them, and does not end by them.
+          if (!wait_for([&] { return !checks.pending(); })) failure = "the requests linger";
+          if (failure.empty() && ended.load()) failure = "ended without a key";
+          if (failure.empty() && !c.typed.empty() && !type_on(master, c.typed)) {
+            failure = "not typed";
+          }
+          if (failure.empty() && c.typed.empty()) checks.request_signal(SIGTERM);
+          if (!wait_for([&] { return ended.load(); })) {
+            if (failure.empty()) failure = "the wait went on";
+            type_on(master, "x");
+          }
+          wait.join();
+          if (!failure.empty()) return failure;
+          if (signal_number.load() != (c.typed.empty() ? SIGTERM : 0)) return "not ended as asked";
+          if (checks.pending()) return "a request was recorded";
+          if (const auto key = keyboard.wait_key(0ms)) return "left " + describe(key);
+          return "";
+        }),
+        "");
+  }
 }
 
 // Keys typed before the program took the terminal over wait in its queue as the terminal's

@@ -1,15 +1,21 @@
 #include "textio/printer_copy.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/printer.h"
 #include "textio/byte_stream_fakes.h"
@@ -188,6 +194,75 @@ TEST_F(PrinterCopy, SpoolerThatStopsTakingBytesIsADeviceFault) {
   c.copy.switch_copy();
   EXPECT_EQ(failure_number([&] { c.console.print_line(std::string(1 << 20, 'x')); }), DEVICE_FAULT);
   EXPECT_EQ(failure_message(DEVICE_FAULT), "Device fault");
+}
+
+void on_nudge(int) {}
+
+TEST_F(PrinterCopy, StopSignalEndsAWriteOrAWaitThatTheSpoolerHoldsUp) {
+  const struct {
+    const char* name;
+    const char* spooler;  // an `lp` that never ends by itself
+    bool at_finish;       // held up when the job is handed in, else while it is written
+  } cases[] = {
+      {"a spooler that takes no bytes", "exec sleep 600", false},
+      {"a spooler that never ends the job", "cat > /dev/null\nexec sleep 600", true},
+  };
+  // A signal that cuts a host call short, as a stop signal does.
+  struct sigaction nudge {};
+  struct sigaction before {};
+  nudge.sa_handler = on_nudge;
+  sigemptyset(&nudge.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &nudge, &before), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path pid_file = folder_ / "lp.pid";
+    std::filesystem::remove(pid_file);
+    install_lp("echo $$ > '" + pid_file.string() + "'\n" + c.spooler);
+    std::optional<int> stopped_by;
+    std::atomic<bool> returned{false};
+    int interrupts = 0;
+    {
+      platform::Printer printer;
+      // What the run's check does with a stop signal waiting.
+      printer.set_on_interrupt([&] {
+        ++interrupts;
+        throw RunSignal(SIGTERM);
+      });
+      const pthread_t held_up = pthread_self();
+      std::thread nudger([&] {
+        while (!returned.load()) {
+          ::pthread_kill(held_up, SIGUSR1);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      });
+      try {
+        if (c.at_finish) {
+          printer.write("job\r\n");
+          printer.finish();
+        } else {
+          // More than a pipe holds.
+          printer.write(std::string(4 << 20, 'x'));
+        }
+      } catch (const RunSignal& signal) {
+        stopped_by = signal.signal_number();
+      }
+      returned.store(true);
+      nudger.join();
+      // The stand-in spooler is this test's own child: it is ended here, so that the
+      // printer's end does not wait for it.
+      pid_t lp = 0;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (lp <= 0 && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream pid_text(pid_file);
+        if (!(pid_text >> lp)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_GT(lp, 0) << "the spooler never started";
+      if (lp > 0) ::kill(lp, SIGKILL);
+    }
+    EXPECT_EQ(stopped_by, SIGTERM);
+    EXPECT_EQ(interrupts, 1);
+  }
+  ::sigaction(SIGUSR1, &before, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -243,6 +245,62 @@ TEST(RunFrame, NoKeyWaitWhenAStreamIsRedirected) {
   run.frame.execute([] { fail_run(FILE_NOT_FOUND, CallSite::current()); });
   EXPECT_EQ(run.out.log.find("Hit any key"), std::string::npos);
   EXPECT_EQ(run.in.consumed(), 0u);
+}
+
+// A standard output that a stop signal interrupts: the write of a text holding `at` ends the
+// run as the signal says, as the output's check of a stop does.
+class SignalledOutput final : public platform::ByteOutput {
+ public:
+  explicit SignalledOutput(std::string at) : at_(std::move(at)) {}
+  bool write(std::string_view bytes) override {
+    if (bytes.find(at_) != std::string_view::npos) throw RunSignal(SIGTERM);
+    log.append(bytes);
+    return true;
+  }
+  std::string log;
+
+ private:
+  std::string at_;
+};
+
+TEST(RunFrame, StopSignalWhileARunIsEndedLeavesWithTheFilesClosed) {
+  const struct {
+    const char* name;
+    bool failure;  // else a break
+    const char* signalled_at;
+  } cases[] = {
+      {"the failure report", true, "File not found"},
+      {"the key wait after a failure", true, "Hit any key"},
+      {"*Break*", false, "*Break*"},
+      {"the key wait after a break", false, "Hit any key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    ChannelTable channels;
+    SignalledOutput out(c.signalled_at);
+    ScriptedInput in("k");
+    StreamConsoleOutput output(out, StreamConsoleOutput::REDIRECTED_WIDTH);
+    StreamKeyInput keys(in);
+    Console console(output, keys);
+    RunFrame frame(console, channels, true);
+    ColumnWriter writer(fs, channels);
+    std::optional<int> signal_number;
+    try {
+      frame.execute([&] {
+        writer.create("ZK.TXT");
+        writer.write_text("partial");
+        if (c.failure) fail_run(FILE_NOT_FOUND, CallSite::current());
+        break_run();
+      });
+    } catch (const RunSignal& signal) {
+      signal_number = signal.signal_number();
+    }
+    EXPECT_EQ(signal_number, SIGTERM);
+    EXPECT_FALSE(writer.is_open());
+    EXPECT_EQ(fs.files.at("C:\\ZK.TXT"), "partial");
+    EXPECT_EQ(fs.open_count(), 0u);
+  }
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "textio/run_checks.h"
 #include "textio/thread_recording_file_system.h"
 
 namespace de103::textio {
@@ -80,6 +82,36 @@ TEST_P(WriteBehindBlocks, ReachTheFileInOrderBehindTheCut) {
   EXPECT_EQ(writing.fs.inner.log, expected_log);
   for (const std::thread::id id : writing.fs.write_threads()) {
     EXPECT_EQ(id == std::this_thread::get_id(), !threads);
+  }
+}
+
+TEST_P(WriteBehindBlocks, WriteThatASignalCutsShortGoesOnWithTheRest) {
+  // A signal that is no stop signal: the run's checks hold no stop.
+  const struct {
+    const char* name;
+    std::optional<std::uint64_t> disk_room;
+  } cases[] = {{"room for every block", std::nullopt}, {"a disk full in a block", 5 * BLOCK / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Writing writing(GetParam());
+    writing.fs.inner.writes_interrupted = true;
+    writing.fs.inner.disk_room = c.disk_room;
+    RunChecks checks;
+    writing.blocks->set_checks(&checks);
+    for (int i = 0; i < 6; ++i) writing.hand_over(BLOCK, static_cast<char>('a' + i));
+    writing.answers.push_back(writing.blocks->drain());
+
+    const std::vector<WriteBehind::Refused> refusals = writing.refusals();
+    if (!c.disk_room) {
+      EXPECT_TRUE(refusals.empty());
+      EXPECT_EQ(writing.file(), writing.expected);
+      continue;
+    }
+    // The block's bytes that the disk took, over both writes.
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].put.count, BLOCK / 2);
+    EXPECT_EQ(refusals[0].put.refusal, Refusal::disk_full);
+    EXPECT_EQ(writing.file(), writing.expected.substr(0, 5 * BLOCK / 2));
   }
 }
 
