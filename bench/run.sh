@@ -10,7 +10,8 @@
 # Options: --reps N (rounds per file, default 5), --no-peers, --peers-all (the peers on the
 # 1 GB file too: Miller then needs about 15 GB of memory), --dir DIR (where the files go,
 # default /tmp/de103-bench), --keep (leave the reports there), --no-tmpfs (write the reports
-# next to the inputs even when /dev/shm is there).
+# next to the inputs even when /dev/shm is there), --also NAME=BIN (BIN, another build of
+# de103, timed in the same rounds as a tool of that name, its reports checked too; repeatable).
 #
 # The reports, the floor's copy and the peers' output go to tmpfs (/dev/shm) when it is there,
 # with the inputs linked in: then the disk's write-back, which comes at its own pace, inflates
@@ -24,6 +25,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tools/dependencies.sh"
 
 mode=full reps=5 peers=some dir=/tmp/de103-bench keep=0 record= tmpfs=1
+also=()
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) mode=smoke ;;
@@ -34,6 +36,7 @@ while [ $# -gt 0 ]; do
     --keep) keep=1 ;;
     --no-tmpfs) tmpfs=0 ;;
     --record) record=$(realpath "$2"); shift ;;
+    --also) also+=("${2%%=*}=$(realpath "${2#*=}")"); shift ;;
     *) echo "bench/run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -143,6 +146,13 @@ for spec in "${files[@]}"; do
     [ "$work" = "$dir" ] || { rm -f "$report" "$work/$name"; cd "$dir"; }
     continue
   fi
+  for other in "${also[@]}"; do
+    "${other#*=}" <answer >log || { echo "${other%%=*} failed on $name:" >&2; cat log >&2; exit 1; }
+    if [ "$(sha256sum "$report" | cut -d' ' -f1)" != "$sum" ]; then
+      notes+=("$name: ${other%%=*}'s REPORT DIFFERS from de103's")
+      failed=1
+    fi
+  done
   want=$(expected_checksum "$name" "$seed" "$megabytes" "$columns")
   if [ -z "$want" ]; then
     notes+=("$name: no kept checksum for this file (bench/run.sh --record BIN keeps them)")
@@ -168,6 +178,7 @@ for spec in "${files[@]}"; do
     measure "$name" floor /dev/null FLOOR.OUT \
       sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cat "$2"' - "$name" "$report"
     measure "$name" de103 answer log "$de103"
+    for other in "${also[@]}"; do measure "$name" "${other%%=*}" answer log "${other#*=}"; done
     if ((round <= peer_rounds)); then
       if ((want_column)); then measure "$name" column "$name" PEER.OUT column -t -s,; fi
       if ((want_mlr)); then
