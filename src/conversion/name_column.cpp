@@ -19,8 +19,22 @@ void clean_name(std::string_view name, std::string& cleaned) {
   }
 }
 
-void write_name_cell(textio::ColumnWriter& writer, std::string_view cleaned) {
-  put_name_cell(writer, cleaned);
+namespace {
+
+// The writer's operations, each told the one place of the cell.
+struct WriterAt {
+  textio::ColumnWriter& writer;
+  const textio::CallSite& where;
+  void write_text(std::string_view text) { writer.write_text(text, where); }
+  void end_line() { writer.end_line(where); }
+};
+
+}  // namespace
+
+void write_name_cell(textio::ColumnWriter& writer, std::string_view cleaned,
+                     const textio::CallSite& where) {
+  WriterAt at{writer, where};
+  put_name_cell(at, cleaned);
 }
 
 }  // namespace de103::conversion

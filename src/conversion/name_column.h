@@ -92,7 +92,8 @@ void put_name_cell(Writer& writer, std::string_view cleaned) {
 inline constexpr std::size_t NAME_CELL_EXTRA = 2 + 2 + NAME_LEADER_END;
 
 // Writes a cleaned name into the Name cell from column 2: broken once before a far-reaching
-// word, then two blanks and a dot leader.
-void write_name_cell(textio::ColumnWriter& writer, std::string_view cleaned);
+// word, then two blanks and a dot leader. A failure of the writer is told at `where`.
+void write_name_cell(textio::ColumnWriter& writer, std::string_view cleaned,
+                     const textio::CallSite& where = textio::CallSite::current());
 
 }  // namespace de103::conversion

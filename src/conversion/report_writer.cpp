@@ -11,6 +11,15 @@
 #include "textio/run_error.h"
 
 namespace de103::conversion {
+namespace {
+
+// The place of every write of the rows, whether a row is written as it is made, by the writer's
+// ordinary operations, or laid out by another thread beforehand: the bytes are the same, and
+// so is the place of a failure that one of them meets.
+constexpr textio::CallSite ROWS_WRITTEN = textio::CallSite::current();
+
+}  // namespace
+
 void ReportWriter::write_report(const FileNames& names, Layout& layout,
                                 const WorkSharing& sharing) {
   reader_.open(names.input_name);
@@ -60,17 +69,17 @@ bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint
   if (reader_.offset() >= limit) return false;
   for (;;) {
     if (!rows.read_record(limit)) {
-      writer_.tab_to(FIRST_TAB_STOP);
+      writer_.tab_to(FIRST_TAB_STOP, ROWS_WRITTEN);
     } else if (textio::ColumnWriter::Run run; writer_.begin_run(rows.row_bytes(), run)) {
       rows.write_row(run);
       writer_.end_run(run);
     } else {
-      rows.write_row_slowly(writer_);
+      rows.write_row_slowly(writer_, ROWS_WRITTEN);
     }
     if (++row_counter_ > ROWS_PER_BLOCK) {
-      writer_.end_line();
-      writer_.end_line();
-      write_header_row(layout, rows);
+      writer_.end_line(ROWS_WRITTEN);
+      writer_.end_line(ROWS_WRITTEN);
+      write_header_row(layout, rows, ROWS_WRITTEN);
       row_counter_ = 1;
     }
     if (rows.at_end()) return true;
@@ -86,7 +95,8 @@ void ReportWriter::put_header_row(textio::ColumnWriter::Run& run, const Layout& 
   }
 }
 
-void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows) {
+void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows,
+                                    const textio::CallSite& where) {
   // Like a record's row, as one run when it fits in the writer's block.
   if (textio::ColumnWriter::Run run; writer_.begin_run(header_row_bytes_, run)) {
     put_header_row(run, layout, rows);
@@ -95,8 +105,8 @@ void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows) 
   }
   int stop = FIRST_TAB_STOP;
   for (int column = 0; column < layout.column_count; ++column) {
-    writer_.tab_to(stop);
-    writer_.write_text(layout.headers[column]);
+    writer_.tab_to(stop, where);
+    writer_.write_text(layout.headers[column], where);
     stop += layout.widths[column];
   }
 }
@@ -119,8 +129,8 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool 
   if (sharing.records_per_part > 0) {
     std::uint64_t record_bytes = 0;
     for (const int width : layout.widths) record_bytes += static_cast<std::uint64_t>(width);
-    part_bytes = std::max(part_bytes, std::min(sharing.records_per_part * record_bytes,
-                                               WorkSharing::MAX_PART_BYTES));
+    part_bytes = std::max(
+        part_bytes, std::min(sharing.records_per_part * record_bytes, WorkSharing::MAX_PART_BYTES));
   }
   SharedParts parts(reader_, sharing, part_bytes, sharing.threads - 1);
   if (!parts.planned()) return false;
@@ -173,20 +183,21 @@ std::string_view lead_in(std::uint8_t column) {
 void ReportWriter::write_part(const SharedRows& part) {
   const char* const bytes = part.bytes.get();
   std::size_t from = SharedRows::LEAD_IN_BYTES;
-  writer_.write_laid_out(lead_in(writer_.column()), 1);
+  writer_.write_laid_out(lead_in(writer_.column()), 1, ROWS_WRITTEN);
   const std::size_t rows = part.rows.size();
   // The header row comes again behind the row that brings the counter past ROWS_PER_BLOCK.
   for (std::size_t row = static_cast<std::size_t>(ROWS_PER_BLOCK - row_counter_); row < rows;
        row += ROWS_PER_BLOCK) {
     const SharedRows::RowEnd end = part.rows[row];
-    writer_.write_laid_out(std::string_view(bytes + from, end.offset - from), end.column);
-    writer_.write_laid_out(repeat_, repeat_column_);
+    writer_.write_laid_out(std::string_view(bytes + from, end.offset - from), end.column,
+                           ROWS_WRITTEN);
+    writer_.write_laid_out(repeat_, repeat_column_, ROWS_WRITTEN);
     from = end.offset + lead_in(end.column).size();
-    if (row + 1 < rows) writer_.write_laid_out(lead_in(repeat_column_), 1);
+    if (row + 1 < rows) writer_.write_laid_out(lead_in(repeat_column_), 1, ROWS_WRITTEN);
   }
   if (from < part.size) {
     writer_.write_laid_out(std::string_view(bytes + from, part.size - from),
-                           part.rows.back().column);
+                           part.rows.back().column, ROWS_WRITTEN);
   }
   row_counter_ = static_cast<int>((row_counter_ - 1 + rows) % ROWS_PER_BLOCK) + 1;
 }

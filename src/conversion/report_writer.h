@@ -29,7 +29,8 @@ class ReportWriter {
   void write_report(const FileNames& names, Layout& layout, const WorkSharing& sharing = {});
 
  private:
-  void write_header_row(const Layout& layout, const RowMaker& rows);
+  void write_header_row(const Layout& layout, const RowMaker& rows,
+                        const textio::CallSite& where = textio::CallSite::current());
   // The rows of the records from the reader's offset, a record's start, read and written here:
   // to the end of the data (true), or to the first record end at a line start at or behind
   // `limit` (false).

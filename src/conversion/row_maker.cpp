@@ -91,15 +91,15 @@ void RowMaker::write_row(textio::ColumnWriter::Run& run) {
   }
 }
 
-void RowMaker::write_row_slowly(textio::ColumnWriter& writer) {
+void RowMaker::write_row_slowly(textio::ColumnWriter& writer, const textio::CallSite& where) {
   int stop = FIRST_TAB_STOP;
   for (int column = 0; column < layout_.column_count; ++column) {
-    writer.tab_to(stop);
+    writer.tab_to(stop, where);
     if (column == 0 && name_column_) {
-      write_name_cell(writer, cleaned_name());
+      write_name_cell(writer, cleaned_name(), where);
     } else {
       const std::string_view value = record_[column];
-      writer.write_text(value.empty() ? EMPTY_FIELD_MARK : value);
+      writer.write_text(value.empty() ? EMPTY_FIELD_MARK : value, where);
     }
     stop += layout_.widths[column];
   }

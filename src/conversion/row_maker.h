@@ -39,8 +39,9 @@ class RowMaker {
   std::size_t row_bytes() const;
   // The row of the current record, not blank, made as one run.
   void write_row(textio::ColumnWriter::Run& run);
-  // The row by the writer's ordinary operations, for a row that does not fit in its block.
-  void write_row_slowly(textio::ColumnWriter& writer);
+  // The row by the writer's ordinary operations, for a row that does not fit in its block; a
+  // failure of the writer is told at `where`.
+  void write_row_slowly(textio::ColumnWriter& writer, const textio::CallSite& where);
 
   const std::vector<std::uint8_t>& stops() const { return row_stops_; }
 

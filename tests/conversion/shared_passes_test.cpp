@@ -551,6 +551,24 @@ TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   EXPECT_TRUE(shared.report == alone.report);
 }
 
+TEST(SharedRows, AFullDiskIsToldAtThePlaceOfTheReaderAlone) {
+  // Rows written whole, rows too long for the rest of a block, and the header rows between:
+  // the disk fills in each of them somewhere.
+  const std::string content = fund_list(3000);
+  const std::uint64_t size = convert(content, {}).report.size();
+  for (const std::uint64_t room : {size / 5, size / 3 + 1, size / 2 + 3, size - 1}) {
+    const Faults full_disk = [room](testing::FaultFileSystem& fs) { fs.disk_room = room; };
+    const Written alone = convert(content, {}, SIZE_MAX, full_disk);
+    for (const WorkSharing& sharing : SHARINGS) {
+      const std::string with = "room " + std::to_string(room) + ", " + sharing_text(sharing);
+      const Written shared = convert(content, sharing, SIZE_MAX, full_disk);
+      EXPECT_EQ(shared.failure, textio::DISK_FULL) << with;
+      EXPECT_EQ(shared.failure_place, alone.failure_place) << with;
+      EXPECT_TRUE(shared.report == alone.report) << with;
+    }
+  }
+}
+
 TEST(SharedRows, AReadRefusedOnceIsTheRunsFailure) {
   // The report keeps the rows that the reader alone writes before its reading is refused where
   // the part's was.
