@@ -4,9 +4,7 @@
 #include "conversion/passes.h"
 #include "platform/standard_output_file_system.h"
 #include "textio/channel_table.h"
-#include "textio/column_writer.h"
 #include "textio/run_frame.h"
-#include "textio/sequential_reader.h"
 
 namespace de103::conversion {
 
@@ -37,11 +35,8 @@ FileNames command_line_names(std::string_view file, const std::optional<std::str
 int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,
               platform::FileSystem& file_system, platform::ByteOutput& errors,
               textio::RunChecks* checks, const WorkSharing& sharing) {
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(file_system, channels);
-  textio::ColumnWriter writer(file_system, channels);
-  reader.set_checks(checks);
-  writer.set_checks(checks);
+  RunFiles run_files(file_system, checks);
+  textio::ChannelTable& channels = run_files.channels;
 
   bool all_converted = true;
   for (const std::string& file : files) {
@@ -50,7 +45,7 @@ int run_batch(const std::vector<std::string>& files, const std::optional<std::st
                    "\n");
     };
     try {
-      run_passes(reader, writer, command_line_names(file, report), sharing);
+      run_passes(run_files.reader, run_files.writer, command_line_names(file, report), sharing);
     } catch (const textio::RunError& error) {
       tell(error);
       close_open_channels(channels, tell);

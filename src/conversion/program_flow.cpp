@@ -50,13 +50,9 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
 
 int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key,
                 textio::RunChecks* checks, const WorkSharing& sharing) {
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(file_system, channels);
-  textio::ColumnWriter writer(file_system, channels);
-  reader.set_checks(checks);
-  writer.set_checks(checks);
-  textio::RunFrame frame(console, channels, wait_for_key);
-  return frame.execute([&] { run_conversion(console, reader, writer, sharing); });
+  RunFiles files(file_system, checks);
+  textio::RunFrame frame(console, files.channels, wait_for_key);
+  return frame.execute([&] { run_conversion(console, files.reader, files.writer, sharing); });
 }
 
 }  // namespace de103::conversion
