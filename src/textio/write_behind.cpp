@@ -23,14 +23,9 @@ WriteBehind::WriteBehind(platform::FileSystem& file_system, std::size_t block_si
 WriteBehind::~WriteBehind() {
   if (!thread_.joinable()) return;
   {
-    // As drain() does, but without acting on a stop: this may run while one is thrown.
+    // Without acting on a stop: this may run while one is thrown.
     std::unique_lock lock(mutex_);
-    if (queued_ > 0) {
-      draining_ = owner_waits_ = true;
-      if (thread_waits_) work_.notify_one();
-      wait_for_thread(lock, [this] { return queued_ == 0; }, false);
-      draining_ = owner_waits_ = false;
-    }
+    wait_until_drained(lock, false);
     stopping_ = true;
   }
   work_.notify_one();
@@ -175,17 +170,20 @@ std::optional<WriteBehind::Refused> WriteBehind::write_now(const char* data, std
 std::optional<WriteBehind::Refused> WriteBehind::drain() {
   if (!thread_.joinable()) return take_refusal();
   std::unique_lock lock(mutex_);
-  if (queued_ > 0) {
-    draining_ = owner_waits_ = true;
-    struct Waited {
-      bool& draining;
-      bool& waits;
-      ~Waited() { draining = waits = false; }
-    } waited{draining_, owner_waits_};
-    if (thread_waits_) work_.notify_one();
-    wait_for_thread(lock, [this] { return queued_ == 0; }, true);
-  }
+  wait_until_drained(lock, true);
   return take_refusal();
+}
+
+void WriteBehind::wait_until_drained(std::unique_lock<std::mutex>& lock, bool acting) {
+  if (queued_ == 0) return;
+  draining_ = owner_waits_ = true;
+  struct Waited {
+    bool& draining;
+    bool& waits;
+    ~Waited() { draining = waits = false; }
+  } waited{draining_, owner_waits_};
+  if (thread_waits_) work_.notify_one();
+  wait_for_thread(lock, [this] { return queued_ == 0; }, acting);
 }
 
 }  // namespace de103::textio

@@ -81,6 +81,8 @@ class WriteBehind {
   // each; once the run stops, the thread is told to give up and woken, so that `done` comes.
   template <typename Done>
   void wait_for_thread(std::unique_lock<std::mutex>& lock, Done done, bool acting);
+  // Waits, as wait_for_thread does, until the thread has written every queued block.
+  void wait_until_drained(std::unique_lock<std::mutex>& lock, bool acting);
   std::optional<Refused> take_refusal();
 
   platform::FileSystem& file_system_;
