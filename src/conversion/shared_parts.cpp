@@ -8,6 +8,7 @@
 
 #include "platform/worker_thread.h"
 #include "textio/block_size.h"
+#include "textio/run_checks.h"
 #include "textio/run_error.h"
 
 namespace de103::conversion {
@@ -15,8 +16,6 @@ namespace {
 
 // The smallest block the parts are read in.
 constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
-// How often a wait for a part looks whether the run must stop.
-constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -156,7 +155,7 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
 void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
   const Part& part = parts_[index % parts_.size()];
   const auto worked_on = [&] { return part.index == index && part.done; };
-  while (!worked_on_.wait_for(lock, WAIT_STEP, worked_on)) {
+  while (!worked_on_.wait_for(lock, textio::RunChecks::STOP_LOOK, worked_on)) {
     // The part's thread may be blocked in a read: a stop signal must not wait for it.
     if (textio::RunChecks* checks = owner_.checks()) {
       lock.unlock();

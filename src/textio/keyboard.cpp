@@ -5,9 +5,6 @@ namespace {
 
 constexpr unsigned char CTRL_P = 16;
 constexpr unsigned char CTRL_S = 19;
-// How often the waits that no key ends look for a stop signal, which a signal handler cannot
-// notify.
-constexpr auto STOP_LOOK = std::chrono::milliseconds(20);
 
 // The run key an event acts as: its own, or, away from a prompt, the one its key stands in for.
 RunKey acting(const KeyEvent& event, bool at_prompt) {
@@ -123,7 +120,7 @@ void Keyboard::wait_for_resume() {
   std::unique_lock lock(mutex_);
   paused_ = true;
   for (;;) {
-    changed_.wait_for(lock, STOP_LOOK, [&] {
+    changed_.wait_for(lock, RunChecks::STOP_LOOK, [&] {
       return !paused_ || stopping_.load() ||
              checks_.requested(RunChecks::REDRAW | RunChecks::SIGNALLED);
     });
@@ -143,7 +140,7 @@ void Keyboard::wait_any_key() {
   // Recorded while the run was ending: nothing acts on them any more.
   checks_.drop(RunChecks::BREAK | RunChecks::PAUSE | RunChecks::PRINTER_COPY);
   for (;;) {
-    changed_.wait_for(lock, STOP_LOOK, [&] {
+    changed_.wait_for(lock, RunChecks::STOP_LOOK, [&] {
       return !queue_.empty() || gone_.load() || stopping_.load() ||
              checks_.requested(RunChecks::REDRAW | RunChecks::SIGNALLED);
     });

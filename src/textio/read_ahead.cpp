@@ -5,15 +5,9 @@
 #include <new>
 
 #include "platform/worker_thread.h"
+#include "textio/run_checks.h"
 
 namespace de103::textio {
-namespace {
-
-// How often a wait for the thread looks whether the run must stop.
-constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
-
-}  // namespace
-
 ReadAhead::ReadAhead(platform::FileSystem& file_system, std::size_t block_size, std::size_t padding,
                      char mark)
     : file_system_(file_system), block_size_(block_size), padding_(padding), mark_(mark) {
@@ -121,7 +115,7 @@ ReadAhead::Block ReadAhead::next() {
   }
   while (queued_ == 0) {
     owner_waits_ = true;
-    data_.wait_for(lock, WAIT_STEP, [this] { return queued_ > 0; });
+    data_.wait_for(lock, RunChecks::STOP_LOOK, [this] { return queued_ > 0; });
     owner_waits_ = false;
     // The thread may be blocked in a read: a stop must not wait for it.
     if (queued_ == 0 && on_interrupt_) {

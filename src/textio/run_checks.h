@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace de103::textio {
@@ -16,6 +17,10 @@ class RunChecks {
   static constexpr unsigned PRINTER_COPY = 4;
   static constexpr unsigned SIGNALLED = 8;
   static constexpr unsigned REDRAW = 16;  // the terminal's window changed its size
+
+  // How often a wait that a stop signal cannot cut short (for another thread, or a key that may
+  // never come) looks whether one has come: a signal handler cannot notify a waiting thread.
+  static constexpr std::chrono::milliseconds STOP_LOOK{20};
 
   // What the requests do when acted on; each is called on the run's own thread.
   struct Actions {

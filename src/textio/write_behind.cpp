@@ -7,13 +7,6 @@
 #include "textio/run_error.h"
 
 namespace de103::textio {
-namespace {
-
-// How often a wait for the thread looks whether the run must stop.
-constexpr auto WAIT_STEP = std::chrono::milliseconds(20);
-
-}  // namespace
-
 WriteBehind::WriteBehind(platform::FileSystem& file_system, std::size_t block_size)
     : file_system_(file_system), block_size_(block_size) {
   blocks_[0].reset(new (std::nothrow) char[block_size_]);
@@ -34,7 +27,7 @@ WriteBehind::~WriteBehind() {
 
 template <typename Done>
 void WriteBehind::wait_for_thread(std::unique_lock<std::mutex>& lock, Done done, bool acting) {
-  while (!room_.wait_for(lock, WAIT_STEP, done)) {
+  while (!room_.wait_for(lock, RunChecks::STOP_LOOK, done)) {
     if (!checks_) continue;
     // The thread may be blocked in a write: a stop must not wait for it.
     if (acting) {
@@ -153,7 +146,8 @@ std::optional<WriteBehind::Refused> WriteBehind::hand_over(std::size_t size, boo
       bool& waits;
       ~Waited() { waits = false; }
     } waited{owner_waits_};
-    wait_for_thread(lock, [this] { return queued_ < BLOCKS; }, true);
+    wait_for_thread(
+        lock, [this] { return queued_ < BLOCKS; }, true);
   }
   filling_ = blocks_[(first_ + queued_) % BLOCKS].get();
   return take_refusal();
@@ -183,7 +177,8 @@ void WriteBehind::wait_until_drained(std::unique_lock<std::mutex>& lock, bool ac
     ~Waited() { draining = waits = false; }
   } waited{draining_, owner_waits_};
   if (thread_waits_) work_.notify_one();
-  wait_for_thread(lock, [this] { return queued_ == 0; }, acting);
+  wait_for_thread(
+      lock, [this] { return queued_ == 0; }, acting);
 }
 
 }  // namespace de103::textio
