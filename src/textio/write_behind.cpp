@@ -146,8 +146,7 @@ std::optional<WriteBehind::Refused> WriteBehind::hand_over(std::size_t size, boo
       bool& waits;
       ~Waited() { waits = false; }
     } waited{owner_waits_};
-    wait_for_thread(
-        lock, [this] { return queued_ < BLOCKS; }, true);
+    wait_for_thread(lock, [this] { return queued_ < BLOCKS; }, true);
   }
   filling_ = blocks_[(first_ + queued_) % BLOCKS].get();
   return take_refusal();
@@ -177,8 +176,7 @@ void WriteBehind::wait_until_drained(std::unique_lock<std::mutex>& lock, bool ac
     ~Waited() { draining = waits = false; }
   } waited{draining_, owner_waits_};
   if (thread_waits_) work_.notify_one();
-  wait_for_thread(
-      lock, [this] { return queued_ == 0; }, acting);
+  wait_for_thread(lock, [this] { return queued_ == 0; }, acting);
 }
 
 }  // namespace de103::textio
