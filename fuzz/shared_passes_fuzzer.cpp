@@ -6,14 +6,9 @@
 // of the input on, or only the first read from that byte, a disk with little room. Checked: both
 // runs end with the same exit code, the same transcript (so the same failure, at the same place),
 // the same files byte for byte, and every file closed.
-//
-// The read refused only once is fuzzed only where DE103_FUZZ_REFUSE_ONCE is set: the runs still
-// differ there in some cases (the inputs in fuzz/open/shared_passes/), and until they are mended
-// the short runs of the build would fail at random on them. Long campaigns set it.
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -190,8 +185,6 @@ void show(const Outcome& alone, const Outcome& shared) {
                alone.code, alone.transcript.c_str(), shared.code, shared.transcript.c_str());
 }
 
-const bool REFUSE_ONCE = std::getenv("DE103_FUZZ_REFUSE_ONCE") != nullptr;
-
 constexpr Refusal READ_REFUSALS[] = {
     Refusal::hardware,          Refusal::unknown_media, Refusal::not_ready, Refusal::no_such_device,
     Refusal::sharing_violation, Refusal::access_denied, Refusal::other};
@@ -218,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t from = number(bytes, 1 << 16);
     const Refusal refusal = READ_REFUSALS[bytes.byte() % std::size(READ_REFUSALS)];
     read_fault = ReadFault{INPUT_PATH, opening, from, refusal};
-    setting.fault_heals = (flags & 64) && REFUSE_ONCE;
+    setting.fault_heals = flags & 64;
   }
   if (flags & 32) setting.disk_room = number(bytes, 1 << 16);
   setting.input = std::string(bytes.rest());

@@ -105,9 +105,6 @@ void SharedParts::run(std::size_t worker) {
     {
       const std::lock_guard lock(mutex_);
       part->done = true;
-      if (part->refused && (!refused_ || part->refused->at < refused_->at)) {
-        refused_ = part->refused;
-      }
     }
     worked_on_.notify_one();
   }
@@ -117,7 +114,6 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   part.finished = false;
   part.data_ended = false;
   part.empty = false;
-  part.refused.reset();
   textio::SequentialReader& reader = readers_[worker]->reader;
   try {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
@@ -142,12 +138,10 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
     part.data_ended = reached == Reached::data_end;
     part.stop = reader.offset();
     part.finished = true;
-  } catch (const textio::RunError&) {
-    // Any other failure of the reader may come of a guessed start that does not hold, and a
-    // lack of memory of the parts' threads, which hold more than the reader alone: the part
-    // does not count, and the run's own reader meets it again where it is, if at all.
-    part.refused = reader.refused_read();
   } catch (...) {
+    // A failure of the reader may come of a guessed start that does not hold, and a lack of
+    // memory of the parts' threads, which hold more than the reader alone: the part does not
+    // count, and the run's own reader meets the failure again where it is, if at all.
     part.finished = false;
   }
 }
@@ -166,31 +160,38 @@ void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_
 }
 
 const SharedParts::Part* SharedParts::next() {
+  const Part* const part = next_counting();
+  // The run's own reader goes on alone from here, maybe in the block it holds.
+  if (!part) owner_.take_refusals();
+  return part;
+}
+
+const SharedParts::Part* SharedParts::next_counting() {
   std::unique_lock lock(mutex_);
   if (holding_) {
     holding_ = false;
     ++given_back_count_;
     given_back_.notify_all();
   }
-  if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   const std::uint64_t index = given_back_count_;
   if (alone_for_good_ || index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
   wait_for_part(lock, index);
-  if (refused_) owner_.refuse_from(refused_->at, refused_->refusal);
   if (!part.finished || part.start != expected_start_) return nullptr;
   // A part behind this one, which begins reading in front of this one's stop, may be refused a
-  // read of bytes that this one holds; those that the slots hold are waited for.
+  // read that begins at a byte of this one; those that the slots hold are waited for.
   const std::uint64_t end = std::min<std::uint64_t>(part_count_, index + parts_.size());
   for (std::uint64_t later = index + 1;
        later < end && first_start_ + later * part_bytes_ - 1 < part.stop; ++later) {
     wait_for_part(lock, later);
   }
-  // The reader alone would have failed in front of this part's stop.
-  if (refused_) {
-    owner_.refuse_from(refused_->at, refused_->refusal);
-    if (refused_->at < part.stop) return nullptr;
-  }
+  // The reader alone would have failed at a byte of this part, or at the byte behind it, which
+  // tells whether the data ends at its stop: another reader may have met the refusal of a read
+  // that this part's thread then made well.
+  lock.unlock();
+  const bool refused = owner_.refused_before(part.stop + 1).has_value();
+  lock.lock();
+  if (refused) return nullptr;
   alone_in_a_row_ = 0;
   expected_start_ = part.stop;
   holding_ = true;

@@ -27,8 +27,10 @@ namespace de103::conversion {
 // all the state that reading carries. A part that does not count is read by the run's own
 // reader alone, and the parts behind it count again from where that one ends.
 //
-// A read that the host refused a part is the run's failure, even when the host would give the
-// bytes to the next read: the run's own reader fails where it would have met the refusal alone.
+// A read that the host refused any reader of the file is the run's failure, even when the host
+// would give the bytes to the next read: a part that holds the refused bytes, or ends the data
+// there, does not count, and the run's own reader fails where it would have met the refusal
+// alone.
 // A part that ran out of memory does not count either: the run's own reader reads it alone,
 // and meets a lack of memory of its own where the reader alone would.
 class SharedParts {
@@ -51,7 +53,6 @@ class SharedParts {
     bool finished = false;    // read, without a failure, to `stop`
     bool data_ended = false;  // the data ended at `stop`
     bool empty = false;       // begins behind its share: no record, and its slot is not used
-    std::optional<textio::SequentialReader::RefusedRead> refused;  // a read the host refused
   };
 
   // How far behind its share a part may read: a part that finds no record end at a line start
@@ -106,8 +107,7 @@ class SharedParts {
   // it does not count, or when the file has grown behind the last part: the run's own reader
   // must then read that part from resume_offset() to the first record end at a line start at or
   // behind alone_limit(), and tell where it stopped with went_on_alone(). A part whose bytes
-  // reach a refused read does not count, and the run's own reader is told to fail there. Once
-  // the rest is read alone for good, always nullptr.
+  // reach a refused read does not count. Once the rest is read alone for good, always nullptr.
   const Part* next();
   std::uint64_t resume_offset() const { return expected_start_; }
   // The largest offset for the rest of the file.
@@ -128,6 +128,8 @@ class SharedParts {
   // The part the thread is to work on next; nullptr when there is none left, or on stopping.
   Part* claim();
   void work_on(std::size_t worker, Part& part);
+  // next(), but for the refusals that the run's own reader must take in.
+  const Part* next_counting();
   // Waits until part `index` is worked on, acting on a stop signal of the run meanwhile.
   void wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index);
 
@@ -156,8 +158,6 @@ class SharedParts {
   static constexpr int ALONE_FOR_GOOD = 8;
   int alone_in_a_row_ = 0;
   bool alone_for_good_ = false;
-  // The first refused read that any part met.
-  std::optional<textio::SequentialReader::RefusedRead> refused_;
 };
 
 }  // namespace de103::conversion

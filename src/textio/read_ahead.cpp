@@ -78,16 +78,42 @@ void ReadAhead::read_ahead() {
   }
 }
 
+namespace {
+
+// Tells the readers that share a file of one read, from its start to its end, however it ends.
+class ToldRead {
+ public:
+  ToldRead(SharedReads* shared, std::uint64_t offset) : shared_(shared), offset_(offset) {
+    if (shared_) shared_->begin(offset_);
+  }
+  ~ToldRead() {
+    if (shared_) shared_->end(offset_, refusal_);
+  }
+  ToldRead(const ToldRead&) = delete;
+  ToldRead& operator=(const ToldRead&) = delete;
+  void ended(platform::Refusal refusal) { refusal_ = refusal; }
+
+ private:
+  SharedReads* const shared_;
+  const std::uint64_t offset_;
+  platform::Refusal refusal_ = platform::Refusal::interrupted;  // given up: no refusal
+};
+
+}  // namespace
+
 void ReadAhead::read(std::size_t slot, bool on_thread) {
   Block& block = results_[slot];
   block.data = blocks_[slot].get();
+  ToldRead told(shared_, positional_ ? offset_ : plain_offset_);
   for (;;) {
     if (positional_) {
       block.got = file_system_.read_at(handle_, offset_, block.data, block_size_);
       offset_ += block.got.count;
     } else {
       block.got = file_system_.read(handle_, block.data, block_size_);
+      plain_offset_ += block.got.count;
     }
+    told.ended(block.got.refusal);
     if (block.got.refusal != platform::Refusal::interrupted) break;
     if (on_thread) {
       const std::lock_guard lock(mutex_);

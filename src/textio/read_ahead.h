@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/file_system.h"
+#include "textio/shared_reads.h"
 
 namespace de103::textio {
 
@@ -41,7 +42,12 @@ class ReadAhead {
   void set_on_interrupt(std::function<void()> on_interrupt) {
     on_interrupt_ = std::move(on_interrupt);
   }
-  void attach(platform::FileHandle handle) { handle_ = handle; }
+  void attach(platform::FileHandle handle) {
+    handle_ = handle;
+    plain_offset_ = 0;
+  }
+  // Every read from now on is told to `shared`, with the offset it begins at; none when null.
+  void tell_reads_to(SharedReads* shared) { shared_ = shared; }
   // Reads the file from `offset` on with read_at, each block when it is asked for, leaving the
   // position of the file's plain reads alone: for reading one file in several places at once.
   // Stops the reading ahead and forgets the blocks read so far.
@@ -77,7 +83,9 @@ class ReadAhead {
   Block results_[BLOCKS];
   std::size_t reads_ = 0;  // calls of next() so far
   bool positional_ = false;
-  std::uint64_t offset_ = 0;  // of the next positional read
+  std::uint64_t offset_ = 0;        // of the next positional read
+  std::uint64_t plain_offset_ = 0;  // of the next plain read
+  SharedReads* shared_ = nullptr;
   bool tried_thread_ = false;
   std::function<void()> on_interrupt_;
   std::thread thread_;

@@ -1,5 +1,6 @@
 #include "textio/sequential_reader.h"
 
+#include <algorithm>
 #include <new>
 
 #include "textio/block_size.h"
@@ -67,7 +68,8 @@ SequentialReader::~SequentialReader() {
   }
 }
 
-void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const CallSite& where) {
+void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, SharedReads& told,
+                               const CallSite& where) {
   if (!gathered_) {
     gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
     if (!gathered_) fail_run(OUT_OF_MEMORY, where);
@@ -81,6 +83,7 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const 
     blocks_.reset();
     fail_run(OUT_OF_MEMORY, where);
   }
+  blocks_->tell_reads_to(&told);
   block_ = blocks_->first_block();
   valid_ = 0;
   position_ = 0;
@@ -89,7 +92,6 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, const 
   data_remains_ = true;
   end_of_text_in_block_ = false;
   last_of_previous_block_ = 0;
-  refused_read_.reset();
 }
 
 void SequentialReader::open(std::string_view name, const CallSite& where) {
@@ -97,7 +99,8 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     fail_run(FILE_ALREADY_OPEN, where);
   }
-  prepare(true, FILE_BLOCK_SIZE, where);
+  prepare(true, FILE_BLOCK_SIZE, reads_, where);
+  reads_.forget();
   refused_from_ = UINT64_MAX;
   const platform::OpenResult opened = !alias_long_name_.empty() && name == alias_
                                           ? file_system_.open_read_alias(path, alias_long_name_)
@@ -118,7 +121,7 @@ void SequentialReader::open(std::string_view name, const CallSite& where) {
 
 void SequentialReader::resume_at(std::uint64_t offset, const CallSite& where) {
   require_open(where);
-  prepare(false, block_size_, where);
+  prepare(false, block_size_, reads_, where);
   blocks_->attach_at(handle_, offset);
   block_offset_ = next_block_offset_ = offset;
 }
@@ -141,7 +144,7 @@ std::optional<std::uint64_t> SequentialReader::shared_size() const {
 
 void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t offset,
                                    std::size_t block_size, const CallSite& where) {
-  prepare(false, block_size, where);
+  prepare(false, block_size, owner.reads_, where);
   refused_from_ = UINT64_MAX;
   blocks_->attach_at(owner.handle_, offset);
   open_ = true;
@@ -163,15 +166,20 @@ int SequentialReader::next_block_byte() {
   const platform::TransferResult got = next.got;
   block_offset_ = next_block_offset_;
   next_block_offset_ += got.count;
-  if (got.refusal != Refusal::none) {
-    refused_read_ = RefusedRead{block_offset_, got.refusal};
-    fail_run(read_failure(got.refusal), *where_);
+  if (got.refusal != Refusal::none) fail_run(read_failure(got.refusal), *where_);
+  // The readers that read the file in place may have met a refusal of these bytes, or of the
+  // data's end, that the host gives only once.
+  if (!shared_) {
+    take_refusals_before(block_offset_ + std::max<std::size_t>(got.count, 1));
+    if (block_offset_ >= refused_from_) fail_run(read_failure(refused_as_), *where_);
   }
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
   const char* const end_of_text = next.mark;
   valid_ = end_of_text ? static_cast<std::size_t>(end_of_text - block_) : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
-  if (block_offset_ + valid_ > refused_from_) {
+  // Nor is a byte at or behind a refused read, nor the end of the data there.
+  if (const std::uint64_t end = block_offset_ + valid_;
+      end > refused_from_ || (end_of_text_in_block_ && end == refused_from_)) {
     valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
     end_of_text_in_block_ = false;
   }
@@ -194,13 +202,21 @@ void SequentialReader::on_interrupt() {
   }
 }
 
-void SequentialReader::refuse_from(std::uint64_t offset, platform::Refusal refusal) {
-  if (offset >= refused_from_) return;
-  refused_from_ = offset;
-  refused_as_ = refusal;
-  // The block in use ends in front of it, when it has not been delivered that far.
-  if (open_ && block_end() > offset && offset >= this->offset()) {
-    valid_ = static_cast<std::size_t>(offset - block_offset_);
+void SequentialReader::take_refusals_before(std::uint64_t offset) {
+  const std::optional<SharedReads::Refused> refused = refused_before(offset);
+  if (refused && refused->at < refused_from_) {
+    refused_from_ = refused->at;
+    refused_as_ = refused->refusal;
+  }
+}
+
+void SequentialReader::take_refusals() {
+  if (!open_ || shared_) return;
+  take_refusals_before(block_end() + 1);
+  if (refused_from_ < offset()) return;  // delivered already: the next read fails
+  if (const std::uint64_t end = block_end();
+      end > refused_from_ || (end_of_text_in_block_ && end == refused_from_)) {
+    valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
     block_[valid_] = FIELD_SCAN_SENTINEL;
     stops_ = FieldStops{};
     end_of_text_in_block_ = false;

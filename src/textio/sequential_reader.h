@@ -14,6 +14,7 @@
 #include "textio/field_rules.h"
 #include "textio/read_ahead.h"
 #include "textio/run_checks.h"
+#include "textio/shared_reads.h"
 
 namespace de103::textio {
 
@@ -61,17 +62,20 @@ class SequentialReader final : public OpenChannel {
   // Skips the bytes up to and with the next LF, if one comes within `reach` bytes; false when
   // none does, or the data ends first.
   bool skip_line_feed(std::uint64_t reach, const CallSite& where = CallSite::current());
-  // A read of the file that the host refused: the byte it was to begin with, and the refusal.
-  struct RefusedRead {
-    std::uint64_t at = 0;
-    platform::Refusal refusal = platform::Refusal::none;
-  };
-  // The refused read that ended the last operation, if one did, since the last opening.
-  const std::optional<RefusedRead>& refused_read() const { return refused_read_; }
-  // Delivers no byte at or behind `offset` any more: the operation that needs that byte fails as
-  // though its read had been refused with `refusal`. For a refusal that another reader of the
-  // same file met, which the host may not give twice. Until the next open.
-  void refuse_from(std::uint64_t offset, platform::Refusal refusal);
+  // A host may refuse a read once and give its bytes to the next one. So that the run meets
+  // such a refusal where the reader alone would, whoever made the read, a reader opened with
+  // open delivers no byte at or behind a read of its file that the host refused to it, to its
+  // reading ahead, or to a reader opened with open_shared on it: the operation that needs that
+  // byte fails as though the read had been its own.
+  //
+  // The first such refused read that began in front of `offset`, once every read begun in
+  // front of `offset` has ended.
+  std::optional<SharedReads::Refused> refused_before(std::uint64_t offset) {
+    return reads_.refused_before(offset, [this] { on_interrupt(); });
+  }
+  // Takes in the refused reads of the bytes of the block in use and of the byte behind it, for
+  // a reader that goes on reading where others read; later blocks are looked at as they come.
+  void take_refusals();
   // Whether open_shared may be used on this open reader, and the size of its file then.
   std::optional<std::uint64_t> shared_size() const;
   std::string_view read_line(const CallSite& where = CallSite::current());
@@ -142,12 +146,15 @@ class SequentialReader final : public OpenChannel {
   // For a read that a signal interrupted, before it is made again.
   void on_interrupt();
   bool at_end_of_block(const CallSite& where);
+  // Takes in the refusals that the file's other readers met in front of `offset`.
+  void take_refusals_before(std::uint64_t offset);
   void check_run() const {
     if (checks_) checks_->check();
   }
   void require_open(const CallSite& where) const;
-  // Makes the block ring and the gathering room, and resets the reading state.
-  void prepare(bool fresh_blocks, std::size_t block_size, const CallSite& where);
+  // Makes the block ring and the gathering room, and resets the reading state; the reads are
+  // told to `told`.
+  void prepare(bool fresh_blocks, std::size_t block_size, SharedReads& told, const CallSite& where);
   // read_field for a field that the byte rules must gather, the run already checked.
   std::string_view read_gathered_field(const CallSite& where);
   std::string_view finish(Gathered result, std::string_view text, const CallSite& where);
@@ -171,8 +178,9 @@ class SequentialReader final : public OpenChannel {
   bool data_remains_ = false;
   bool end_of_text_in_block_ = false;
   char last_of_previous_block_ = 0;  // the last byte of the block in front of the one in use
-  std::optional<RefusedRead> refused_read_;
-  std::uint64_t refused_from_ = UINT64_MAX;  // see refuse_from
+  // The reads of the file by every reader that reads it in place, when this one opened it.
+  mutable SharedReads reads_;
+  std::uint64_t refused_from_ = UINT64_MAX;  // no byte at or behind it is delivered
   platform::Refusal refused_as_ = platform::Refusal::none;
   const CallSite* where_ = nullptr;  // the operation in progress, for read failures
   std::string alias_;

@@ -598,5 +598,59 @@ TEST(SharedRows, AReadRefusedOnceIsTheRunsFailure) {
   }
 }
 
+// --- A read refused once, at the same byte for every reader
+
+// A read of the opening of `pass` refused once where it begins at `byte`: the reads stop in front
+// of that byte until one begins there, so that whichever reader makes that read, the reader
+// alone or any thread, it meets the refusal at the same byte.
+Faults refused_once_at(int pass, std::uint64_t byte) {
+  return [pass, byte](testing::FaultFileSystem& fs) {
+    fs.one_time_read_fault = testing::FaultFileSystem::OneTimeReadFault{
+        INPUT_PATH, pass, byte, platform::Refusal::not_ready, true};
+  };
+}
+
+TEST(SharedPasses, AReadRefusedOnceFailsWhereTheReaderAloneFailsWhicheverThreadMetIt) {
+  // The refused read may be any reader's: a part's thread that reads in front of its part, the
+  // run's own reader reading ahead or reading a part alone. The bytes: record starts (at a
+  // part's end the read tells whether the data goes on), the byte in front of one, the last
+  // record's, the data's end, and an end-of-text byte, whose read tells that the data ends.
+  const std::string plain = fund_list(400);
+  const std::string ended = fund_list(400) + "\x1A" + "Fund behind the end,T,1,2\r\n";
+  const std::uint64_t text_end = ended.find('\x1A');
+  const std::uint64_t first_record = plain.find("Fund number");
+  const std::uint64_t last_record = plain.rfind("Fund number");
+  struct Case {
+    const std::string* content;
+    std::uint64_t byte;
+  };
+  std::vector<Case> cases;
+  for (std::size_t at = first_record, n = 0; at < plain.size(); at = plain.find('\n', at) + 1) {
+    if (n++ % 37 == 0) cases.insert(cases.end(), {{&plain, at}, {&plain, at - 1}});
+  }
+  cases.insert(cases.end(), {{&plain, last_record},
+                             {&plain, plain.size() - 1},
+                             {&plain, plain.size()},
+                             {&ended, text_end - 1},
+                             {&ended, text_end},
+                             {&ended, text_end + 1}});
+  for (const Case& c : cases) {
+    for (const int pass : {2, 3}) {
+      const Faults fault = refused_once_at(pass, c.byte);
+      const Written alone = convert(*c.content, {}, SIZE_MAX, fault);
+      for (const WorkSharing& sharing : SHARINGS) {
+        const std::string with = "pass " + std::to_string(pass) + ", byte " +
+                                 std::to_string(c.byte) + ", " + sharing_text(sharing);
+        const Written shared = convert(*c.content, sharing, SIZE_MAX, fault);
+        EXPECT_EQ(shared.failure, alone.failure) << with;
+        EXPECT_EQ(shared.failure_place, alone.failure_place) << with;
+        EXPECT_TRUE(shared.report == alone.report)
+            << with << ": " << shared.report.size() << " bytes, alone " << alone.report.size();
+        EXPECT_TRUE(shared.all_closed) << with;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace de103::conversion

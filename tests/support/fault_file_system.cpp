@@ -78,17 +78,27 @@ std::optional<platform::TransferResult> FaultFileSystem::refused_read(const Open
   return std::nullopt;
 }
 
-bool FaultFileSystem::refused_once(const Open& open, std::uint64_t position, std::size_t size) {
+bool FaultFileSystem::refused_once(const Open& open, std::uint64_t position, std::size_t size,
+                                   std::uint64_t& end) {
   if (!one_time_read_fault || one_time_read_fault_met) return false;
   const OneTimeReadFault& fault = *one_time_read_fault;
   if (reached(fault.path) != open.path ||
       (fault.opening != EVERY_OPENING && fault.opening != open.opening)) {
     return false;
   }
+  if (fault.cut) {
+    one_time_read_fault_met = position == fault.byte;
+    if (one_time_read_fault_met) {
+      one_time_read_fault_position = position;
+    } else if (position < fault.byte) {
+      end = std::min(end, fault.byte);
+    }
+    return one_time_read_fault_met;
+  }
   const std::uint64_t length = file_size(open.path);
-  const std::uint64_t end =
+  const std::uint64_t read_end =
       std::min(position + std::min<std::uint64_t>(size, read_chunk), length);
-  one_time_read_fault_met = position <= fault.byte && fault.byte < end;
+  one_time_read_fault_met = position <= fault.byte && fault.byte < read_end;
   if (one_time_read_fault_met) one_time_read_fault_position = position;
   return one_time_read_fault_met;
 }
@@ -119,7 +129,7 @@ platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char
     log.push_back("read refused");
     return *refused;
   }
-  if (refused_once(open, open.position, size)) {
+  if (refused_once(open, open.position, size, end)) {
     log.push_back("read refused");
     return {0, one_time_read_fault->refusal};
   }
@@ -137,7 +147,7 @@ platform::TransferResult FaultFileSystem::read_at(platform::FileHandle handle,
   const Open& open = handles_.at(handle);
   std::uint64_t end;
   if (const auto refused = refused_read(open, offset, end)) return *refused;
-  if (refused_once(open, offset, size)) return {0, one_time_read_fault->refusal};
+  if (refused_once(open, offset, size, end)) return {0, one_time_read_fault->refusal};
   const std::size_t count = copy_out(open, offset, end, buffer, size);
   bytes_read_in_place[std::this_thread::get_id()] += count;
   return {count, Refusal::none};

@@ -64,11 +64,14 @@ class FaultFileSystem final : public platform::FileSystem {
   std::optional<ReadFault> read_fault;
   // The first read of one opening that would deliver byte `byte` is refused whole, once; the
   // reads behind it get their bytes, as from a device that fails a read now and then.
+  // With `cut`, the reads stop in front of `byte` until the one that begins there is refused:
+  // whoever makes it, every reader meets the refusal at the same byte.
   struct OneTimeReadFault {
     std::string path;
     int opening = EVERY_OPENING;
     std::uint64_t byte = 0;
     Refusal refusal = Refusal::hardware;
+    bool cut = false;
   };
   std::optional<OneTimeReadFault> one_time_read_fault;
   bool one_time_read_fault_met = false;
@@ -148,8 +151,9 @@ class FaultFileSystem final : public platform::FileSystem {
   // sets `end` to where the fault lets the read go at most.
   std::optional<platform::TransferResult> refused_read(const Open& open, std::uint64_t position,
                                                        std::uint64_t& end) const;
-  // Whether the one-time read fault refuses a read of `size` bytes of `open` from `position`.
-  bool refused_once(const Open& open, std::uint64_t position, std::size_t size);
+  // Whether the one-time read fault refuses a read of `size` bytes of `open` from `position`;
+  // if not, a cut fault may bring `end` in front of its byte.
+  bool refused_once(const Open& open, std::uint64_t position, std::size_t size, std::uint64_t& end);
   std::size_t copy_out(const Open& open, std::uint64_t position, std::uint64_t end,
                        char* buffer, std::size_t size);
   bool exists(const std::string& key) const {
