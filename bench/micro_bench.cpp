@@ -13,10 +13,10 @@
 #include "conversion/layout_scan.h"
 #include "conversion/name_column.h"
 #include "conversion/report_writer.h"
+#include "datafile/channel_table.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
 #include "fund_file.h"
-#include "textio/channel_table.h"
-#include "textio/column_writer.h"
-#include "textio/sequential_reader.h"
 
 namespace de103::bench {
 namespace {
@@ -37,8 +37,8 @@ std::string fund_text(unsigned columns, std::size_t size = TEXT_SIZE) {
 std::vector<std::vector<std::string>> fund_records(unsigned columns, std::size_t size) {
   BenchFileSystem fs;
   fs.input = fund_text(columns, size);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
   reader.open("FUNDS.CSV");
   reader.read_line();
   std::vector<std::vector<std::string>> records;
@@ -54,8 +54,8 @@ void BM_ReadFields(benchmark::State& state) {
   const auto columns = static_cast<unsigned>(state.range(0));
   BenchFileSystem fs;
   fs.input = fund_text(columns);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
   std::size_t kept = 0;
   for (auto _ : state) {
     reader.open("FUNDS.CSV");
@@ -73,8 +73,8 @@ BENCHMARK(BM_ReadFields)->Arg(3)->Arg(12)->Arg(60);
 // Rows of blanks only: tab_to from stop to stop, a new line at the first stop of each row.
 void BM_TabTo(benchmark::State& state) {
   BenchFileSystem fs;
-  textio::ChannelTable channels;
-  textio::ColumnWriter writer(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::ColumnWriter writer(fs, channels);
   writer.create("FUNDS.TXT");
   for (auto _ : state) {
     for (int row = 0; row < 1000; ++row) {
@@ -90,8 +90,8 @@ BENCHMARK(BM_TabTo);
 void BM_WriteText(benchmark::State& state) {
   const std::string_view values[] = {"25.10", "AGEF", "--", "-33.28", "101.5", "7", "3164.49"};
   BenchFileSystem fs;
-  textio::ChannelTable channels;
-  textio::ColumnWriter writer(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::ColumnWriter writer(fs, channels);
   writer.create("FUNDS.TXT");
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
@@ -107,8 +107,8 @@ BENCHMARK(BM_WriteText);
 void BM_WriteRow(benchmark::State& state) {
   const std::vector<std::vector<std::string>> records = fund_records(12, 400'000);
   BenchFileSystem fs;
-  textio::ChannelTable channels;
-  textio::ColumnWriter writer(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::ColumnWriter writer(fs, channels);
   writer.create("FUNDS.TXT");
   for (auto _ : state) {
     for (const std::vector<std::string>& record : records) {
@@ -134,8 +134,8 @@ void BM_NameCell(benchmark::State& state) {
   std::size_t name_bytes = 0;
   for (const std::string& name : names) name_bytes += name.size();
   BenchFileSystem fs;
-  textio::ChannelTable channels;
-  textio::ColumnWriter writer(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::ColumnWriter writer(fs, channels);
   writer.create("FUNDS.TXT");
   std::string cleaned;
   for (auto _ : state) {
@@ -162,8 +162,8 @@ void BM_WidthScan(benchmark::State& state) {
   const auto columns = static_cast<unsigned>(state.range(0));
   BenchFileSystem fs;
   fs.input = fund_text(columns);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
   for (auto _ : state) {
     conversion::Layout layout = conversion::make_layout(static_cast<int>(columns));
     conversion::scan_column_widths(reader, "FUNDS.CSV", layout);
@@ -178,9 +178,9 @@ void BM_Report(benchmark::State& state) {
   const auto columns = static_cast<unsigned>(state.range(0));
   BenchFileSystem fs;
   fs.input = fund_text(columns);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
-  textio::ColumnWriter writer(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  datafile::ColumnWriter writer(fs, channels);
   conversion::Layout measured = conversion::make_layout(static_cast<int>(columns));
   conversion::scan_column_widths(reader, "FUNDS.CSV", measured);
   const conversion::FileNames names = fund_names();

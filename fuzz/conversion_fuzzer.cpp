@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "console/byte_stream_fakes.h"
+#include "console/console.h"
+#include "console/stream_console.h"
 #include "conversion/program_flow.h"
+#include "conversion/run_frame.h"
 #include "fuzz_support.h"
 #include "support/fault_file_system.h"
-#include "textio/byte_stream_fakes.h"
-#include "textio/console.h"
-#include "textio/run_frame.h"
-#include "textio/stream_console.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ struct Outcome {
   std::optional<std::string> report;
 };
 
-Outcome run(const std::string& typed, const std::string& input, bool old_report,
-            std::optional<std::uint64_t> room, std::size_t read_chunk) {
+Outcome convert(const std::string& typed, const std::string& input, bool old_report,
+                std::optional<std::uint64_t> room, std::size_t read_chunk) {
   testing::FaultFileSystem fs;
   fs.files[INPUT_PATH] = input;
   if (old_report) fs.files[REPORT_PATH] = std::string(OLD_REPORT);
@@ -44,15 +44,15 @@ Outcome run(const std::string& typed, const std::string& input, bool old_report,
 
   testing::ScriptedInput in(typed);
   testing::CapturedOutput out;
-  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
-  textio::StreamKeyInput keys(in);
-  textio::Console console(output, keys);
+  console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+  console::StreamKeyInput keys(in);
+  console::Console console(output, keys);
   Outcome outcome;
   outcome.code = conversion::run_program(console, fs, false, nullptr);
   outcome.out = out.log;
 
-  DE103_FUZZ_CHECK(outcome.code == textio::EXIT_NORMAL ||
-                   outcome.code == textio::EXIT_FAILURE_REPORTED);
+  DE103_FUZZ_CHECK(outcome.code == conversion::EXIT_NORMAL ||
+                   outcome.code == conversion::EXIT_FAILURE_REPORTED);
   DE103_FUZZ_CHECK(fs.all_closed());
   DE103_FUZZ_CHECK(fs.files.at(INPUT_PATH) == input);
   std::bitset<256> allowed;
@@ -83,20 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string typed = typed_from_bytes ? std::string(bytes.until('\0')) : "ZK.CSV\r\r";
   const std::string input(bytes.rest());
 
-  const Outcome plain = run(typed, input, old_report, std::nullopt, SIZE_MAX);
-  if (plain.code == textio::EXIT_NORMAL && !typed_from_bytes) {
+  const Outcome plain = convert(typed, input, old_report, std::nullopt, SIZE_MAX);
+  if (plain.code == conversion::EXIT_NORMAL && !typed_from_bytes) {
     DE103_FUZZ_CHECK(plain.report.has_value());
   }
   // The number of bytes each read delivers changes nothing.
-  const Outcome in_pieces = run(typed, input, old_report, std::nullopt, read_chunk);
+  const Outcome in_pieces = convert(typed, input, old_report, std::nullopt, read_chunk);
   DE103_FUZZ_CHECK(in_pieces.code == plain.code);
   DE103_FUZZ_CHECK(in_pieces.out == plain.out);
   DE103_FUZZ_CHECK(in_pieces.report == plain.report);
   if (!little_room) return 0;
   // A full disk keeps the bytes it took: the start of the report, no other byte.
-  const Outcome full = run(typed, input, old_report, room, SIZE_MAX);
+  const Outcome full = convert(typed, input, old_report, room, SIZE_MAX);
   if (full.report != plain.report) {
-    DE103_FUZZ_CHECK(full.code == textio::EXIT_FAILURE_REPORTED);
+    DE103_FUZZ_CHECK(full.code == conversion::EXIT_FAILURE_REPORTED);
     DE103_FUZZ_CHECK(full.report && plain.report);
     DE103_FUZZ_CHECK(full.report->size() == room);
     DE103_FUZZ_CHECK(plain.report->compare(0, room, *full.report) == 0);

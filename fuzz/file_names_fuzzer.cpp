@@ -16,12 +16,12 @@
 #include <fstream>
 #include <string>
 
+#include "datafile/file_name_rules.h"
 #include "fuzz_support.h"
 #include "platform/host_lookup.h"
 #include "platform/posix_file_system.h"
+#include "run/run_error.h"
 #include "support/fault_file_system.h"
-#include "textio/file_name_rules.h"
-#include "textio/run_error.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool refused_byte(unsigned char c) {
 }
 
 void check_path(const std::string& path) {
-  DE103_FUZZ_CHECK(path.size() <= textio::MAX_PATH_LENGTH);
+  DE103_FUZZ_CHECK(path.size() <= datafile::MAX_PATH_LENGTH);
   DE103_FUZZ_CHECK(path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
   DE103_FUZZ_CHECK(path[0] >= 'A' && path[0] <= 'Z');
   std::size_t start = 3;
@@ -96,16 +96,16 @@ void check_rules(std::string_view name, const std::string& current) {
   memory.current = current;
   std::string path;
   try {
-    path = textio::normalize_file_name(name, memory, textio::CallSite::current());
-  } catch (const textio::RunError& error) {
+    path = datafile::normalize_file_name(name, memory, run::CallSite::current());
+  } catch (const run::RunError& error) {
     const int number = error.number();
-    DE103_FUZZ_CHECK(number == textio::BAD_FILE_NAME_OR_NUMBER || number == textio::BAD_FILE_NAME ||
-                     number == textio::DEVICE_UNAVAILABLE);
-    DE103_FUZZ_CHECK(number != textio::BAD_FILE_NAME_OR_NUMBER || name.empty());
+    DE103_FUZZ_CHECK(number == run::BAD_FILE_NAME_OR_NUMBER || number == run::BAD_FILE_NAME ||
+                     number == run::DEVICE_UNAVAILABLE);
+    DE103_FUZZ_CHECK(number != run::BAD_FILE_NAME_OR_NUMBER || name.empty());
     return;
   }
   check_path(path);
-  const std::string again = textio::normalize_file_name(path, memory, textio::CallSite::current());
+  const std::string again = datafile::normalize_file_name(path, memory, run::CallSite::current());
   DE103_FUZZ_CHECK(again == path);
 }
 
@@ -164,8 +164,8 @@ void check_lookup(std::string_view name, const std::string& current) {
   TreeFileSystem host(current);
   std::string path;
   try {
-    path = textio::normalize_file_name(name, host, textio::CallSite::current());
-  } catch (const textio::RunError&) {
+    path = datafile::normalize_file_name(name, host, run::CallSite::current());
+  } catch (const run::RunError&) {
     return;
   }
   const platform::HostLocation location = platform::locate(into_tree(path));

@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "console/byte_stream_fakes.h"
+#include "console/console.h"
+#include "console/line_editor.h"
+#include "console/screen_model.h"
+#include "console/stream_console.h"
+#include "console/terminal_console.h"
+#include "console/terminal_keys.h"
 #include "fuzz_support.h"
-#include "textio/byte_stream_fakes.h"
-#include "textio/console.h"
-#include "textio/line_editor.h"
-#include "textio/run_error.h"
-#include "textio/screen_model.h"
-#include "textio/stream_console.h"
-#include "textio/terminal_console.h"
-#include "textio/terminal_keys.h"
+#include "run/run_error.h"
 
 namespace {
 
 using namespace de103;
-using textio::Key;
-using textio::KeyAction;
-using textio::LineEditor;
+using console::Key;
+using console::KeyAction;
+using console::LineEditor;
 
 constexpr unsigned char TIMEOUT = 0xFF;
 
@@ -37,11 +37,11 @@ void check_editor(const LineEditor& editor) {
 }
 
 // Keys from a list; past its end the input has ended.
-class ListedKeys final : public textio::KeyInput {
+class ListedKeys final : public console::KeyInput {
  public:
   explicit ListedKeys(const std::vector<Key>& keys) : keys_(keys) {}
-  Key next_key(const textio::CallSite& where) override {
-    if (next_ == keys_.size()) textio::fail_run(textio::INPUT_PAST_END, where);
+  Key next_key(const run::CallSite& where) override {
+    if (next_ == keys_.size()) run::fail_run(run::INPUT_PAST_END, where);
     return keys_[next_++];
   }
   std::optional<Key> waiting_character() override {
@@ -58,23 +58,23 @@ class ListedKeys final : public textio::KeyInput {
   std::size_t next_ = 0;
 };
 
-void check_cursor(const textio::ScreenModel& model) {
+void check_cursor(const console::ScreenModel& model) {
   DE103_FUZZ_CHECK(model.cursor_line() >= 1 && model.cursor_line() <= model.height());
   DE103_FUZZ_CHECK(model.cursor_column() >= 1 && model.cursor_column() <= model.width() + 1);
 }
 
 // Prompts until the keys run out; each answer stays within its limit.
-void prompt_all(textio::ConsoleOutput& output, const std::vector<Key>& keys) {
+void prompt_all(console::ConsoleOutput& output, const std::vector<Key>& keys) {
   ListedKeys input(keys);
-  textio::Console console(output, input);
+  console::Console console(output, input);
   try {
     for (int prompt = 0; prompt < 64; ++prompt) {
       const std::string answer = console.prompt_line("PROMPT");
       DE103_FUZZ_CHECK(answer.size() <= LineEditor::MAX_ANSWER_LENGTH);
     }
-  } catch (const textio::RunError& error) {
-    DE103_FUZZ_CHECK(error.number() == textio::INPUT_PAST_END);
-  } catch (const textio::RunBreak&) {
+  } catch (const run::RunError& error) {
+    DE103_FUZZ_CHECK(error.number() == run::INPUT_PAST_END);
+  } catch (const run::RunBreak&) {
   }
   output.flush();
 }
@@ -83,16 +83,16 @@ void prompt_all(textio::ConsoleOutput& output, const std::vector<Key>& keys) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Bytes bytes(data, size);
-  textio::TerminalKeyDecoder decoder;
+  console::TerminalKeyDecoder decoder;
   std::vector<Key> keys;
   while (!bytes.empty()) {
     const std::uint8_t b = bytes.byte();
-    const std::optional<textio::KeyEvent> event =
+    const std::optional<console::KeyEvent> event =
         b == TIMEOUT ? decoder.time_out() : decoder.feed(b);
-    if (event && event->run_key == textio::RunKey::none) keys.push_back(event->key);
+    if (event && event->run_key == console::RunKey::none) keys.push_back(event->key);
   }
-  if (const std::optional<textio::KeyEvent> event = decoder.time_out()) {
-    if (event->run_key == textio::RunKey::none) keys.push_back(event->key);
+  if (const std::optional<console::KeyEvent> event = decoder.time_out()) {
+    if (event->run_key == console::RunKey::none) keys.push_back(event->key);
   }
   DE103_FUZZ_CHECK(!decoder.in_sequence());
 
@@ -136,16 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same keys at prompts of the console over a redirected byte stream, and over a terminal's
   // screen of a size the first byte chooses, after the bytes themselves are shown as a text.
   testing::CapturedOutput stream;
-  textio::StreamConsoleOutput stream_output(stream, 80);
+  console::StreamConsoleOutput stream_output(stream, 80);
   prompt_all(stream_output, keys);
   testing::CapturedOutput terminal;
   const int width = 10 + (size > 0 ? data[0] % 71 : 70);
   const int height = 2 + (size > 1 ? data[1] % 24 : 23);
-  textio::TerminalConsoleOutput screen(terminal, width, height, size > 2 && (data[2] & 1));
+  console::TerminalConsoleOutput screen(terminal, width, height, size > 2 && (data[2] & 1));
   {
     const std::vector<Key> no_keys;
     ListedKeys none(no_keys);
-    textio::Console console(screen, none);
+    console::Console console(screen, none);
     console.print_text(std::string_view(reinterpret_cast<const char*>(data), size));
     check_cursor(screen.model());
   }

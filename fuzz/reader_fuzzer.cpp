@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "datafile/channel_table.h"
+#include "datafile/field_rules.h"
+#include "datafile/sequential_reader.h"
 #include "fuzz_support.h"
+#include "run/run_error.h"
 #include "support/fault_file_system.h"
-#include "textio/channel_table.h"
-#include "textio/field_rules.h"
-#include "textio/run_error.h"
-#include "textio/sequential_reader.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ std::vector<std::string> read_all(std::string_view file, std::string_view operat
   testing::FaultFileSystem fs;
   fs.files[PATH] = std::string(file);
   fs.read_chunk = read_chunk;
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
 
   std::bitset<256> in_file;
   for (const char c : file) in_file.set(static_cast<unsigned char>(c));
@@ -36,9 +36,9 @@ std::vector<std::string> read_all(std::string_view file, std::string_view operat
   std::vector<std::string> results;
   bool at_end_seen = false;
   const auto check_text = [&](std::string_view text) {
-    DE103_FUZZ_CHECK(text.size() < textio::GATHER_LIMIT);
+    DE103_FUZZ_CHECK(text.size() < datafile::GATHER_LIMIT);
     for (const char c : text) {
-      DE103_FUZZ_CHECK(static_cast<unsigned char>(c) != textio::SequentialReader::END_OF_TEXT);
+      DE103_FUZZ_CHECK(static_cast<unsigned char>(c) != datafile::SequentialReader::END_OF_TEXT);
       DE103_FUZZ_CHECK(in_file.test(static_cast<unsigned char>(c)));
     }
     results.emplace_back(text);
@@ -71,16 +71,16 @@ std::vector<std::string> read_all(std::string_view file, std::string_view operat
       }
     }
     reader.close();
-  } catch (const textio::RunError& error) {
+  } catch (const run::RunError& error) {
     const int number = error.number();
-    DE103_FUZZ_CHECK(number == textio::ILLEGAL_FUNCTION_CALL || number == textio::INPUT_PAST_END);
+    DE103_FUZZ_CHECK(number == run::ILLEGAL_FUNCTION_CALL || number == run::INPUT_PAST_END);
     // Past the end of data only 62 can come.
-    DE103_FUZZ_CHECK(!at_end_seen || number == textio::INPUT_PAST_END);
+    DE103_FUZZ_CHECK(!at_end_seen || number == run::INPUT_PAST_END);
     results.push_back("<failure " + std::to_string(number) + ">");
     reader.close();
   }
   DE103_FUZZ_CHECK(fs.all_closed());
-  DE103_FUZZ_CHECK(!channels.in_use(textio::INPUT_CHANNEL));
+  DE103_FUZZ_CHECK(!channels.in_use(datafile::INPUT_CHANNEL));
   return results;
 }
 

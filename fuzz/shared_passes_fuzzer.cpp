@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "console/byte_stream_fakes.h"
+#include "console/console.h"
+#include "console/stream_console.h"
 #include "conversion/program_flow.h"
 #include "conversion/work_sharing.h"
 #include "fuzz_support.h"
 #include "support/fault_file_system.h"
-#include "textio/byte_stream_fakes.h"
-#include "textio/console.h"
-#include "textio/stream_console.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome run(const Setting& setting, bool on_threads, const conversion::WorkSharing& sharing) {
+Outcome convert(const Setting& setting, bool on_threads, const conversion::WorkSharing& sharing) {
   testing::FaultFileSystem fs;
   fs.transfers_on_threads = on_threads;
   fs.files[INPUT_PATH] = setting.input;
@@ -160,9 +160,9 @@ Outcome run(const Setting& setting, bool on_threads, const conversion::WorkShari
 
   testing::ScriptedInput in("ZK.CSV\r\r");
   testing::CapturedOutput out;
-  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
-  textio::StreamKeyInput keys(in);
-  textio::Console console(output, keys);
+  console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+  console::StreamKeyInput keys(in);
+  console::Console console(output, keys);
   Outcome outcome;
   outcome.code = conversion::run_program(console, file_system, false, nullptr, sharing);
   outcome.transcript = out.log;
@@ -221,8 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setting.read_fault = read_fault;
   }
 
-  const Outcome alone = run(setting, false, {});
-  const Outcome shared = run(setting, true, sharing);
+  const Outcome alone = convert(setting, false, {});
+  const Outcome shared = convert(setting, true, sharing);
   if (shared.code != alone.code || shared.transcript != alone.transcript) show(alone, shared);
   DE103_FUZZ_CHECK(shared.code == alone.code);
   DE103_FUZZ_CHECK(shared.transcript == alone.transcript);

@@ -1,27 +1,25 @@
-#include <unistd.h>
-
 #include <csignal>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/printer_copy.h"
+#include "console/stream_console.h"
+#include "console/terminal_console.h"
 #include "conversion/batch_run.h"
 #include "conversion/command_line.h"
 #include "conversion/program_flow.h"
+#include "conversion/run_frame.h"
 #include "platform/posix_file_system.h"
 #include "platform/printer.h"
 #include "platform/standard_output_file_system.h"
 #include "platform/standard_streams.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
-#include "textio/console.h"
-#include "textio/keyboard.h"
-#include "textio/printer_copy.h"
-#include "textio/run_checks.h"
-#include "textio/run_error.h"
-#include "textio/run_frame.h"
-#include "textio/stop_signals.h"
-#include "textio/stream_console.h"
-#include "textio/terminal_console.h"
+#include "run/run_checks.h"
+#include "run/run_error.h"
 
 namespace {
 
@@ -32,16 +30,17 @@ constexpr int DEFAULT_HEIGHT = 25;
 
 // No terminal at all (a pipe, cron, CI): the dialogue runs over the standard streams alone.
 int run_without_terminal(platform::FileSystem& file_system) {
-  textio::RunChecks checks;
-  textio::StopSignals stop_signals(checks);
+  run::RunChecks checks;
+  platform::StopSignals stop_signals(checks);
   platform::StandardInput input;
   platform::StandardOutput output;
   input.set_on_interrupt([&checks] { checks.check_stop(); });
   output.set_on_interrupt([&checks] { checks.check_stop(); });
-  textio::StreamConsoleOutput console_output(output, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
-  textio::StreamKeyInput keys(input);
+  console::StreamConsoleOutput console_output(output,
+                                              console::StreamConsoleOutput::REDIRECTED_WIDTH);
+  console::StreamKeyInput keys(input);
   keys.set_checks(&checks);
-  textio::Console console(console_output, keys);
+  console::Console console(console_output, keys);
   return conversion::run_program(console, file_system, false, &checks,
                                  conversion::WorkSharing::for_host());
 }
@@ -50,47 +49,47 @@ int run_without_terminal(platform::FileSystem& file_system) {
 // is cleared and shows the answers as they are typed), and its keyboard is read for the whole
 // run. Answers come from standard input when that is redirected.
 int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& terminal) {
-  const bool input_is_console = platform::is_terminal(STDIN_FILENO);
-  const bool output_is_console = platform::is_terminal(STDOUT_FILENO);
+  const bool input_is_console = platform::is_terminal(platform::STANDARD_INPUT);
+  const bool output_is_console = platform::is_terminal(platform::STANDARD_OUTPUT);
   const int columns = terminal.columns();
   const int lines = terminal.lines();
   const int width = columns > 0 ? columns : DEFAULT_WIDTH;
   const int height = lines > 1 ? lines : DEFAULT_HEIGHT;
 
-  platform::TerminalSession session(terminal, textio::ScreenRenderer::restore_sequence());
-  textio::Keyboard* keyboard_for_pause = nullptr;
-  textio::PrinterCopyOutput* copy_for_switch = nullptr;
-  textio::TerminalConsoleOutput* screen_for_redraw = nullptr;
-  textio::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
-                            [&] { copy_for_switch->switch_copy(); },
-                            [&] { screen_for_redraw->redraw(); }});
-  textio::StopSignals stop_signals(checks);
-  textio::Keyboard keyboard(terminal, checks);
+  platform::TerminalSession session(terminal, console::ScreenRenderer::restore_sequence());
+  console::Keyboard* keyboard_for_pause = nullptr;
+  console::PrinterCopyOutput* copy_for_switch = nullptr;
+  console::TerminalConsoleOutput* screen_for_redraw = nullptr;
+  run::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
+                         [&] { copy_for_switch->switch_copy(); },
+                         [&] { screen_for_redraw->redraw(); }});
+  platform::StopSignals stop_signals(checks);
+  console::Keyboard keyboard(terminal, checks);
   keyboard_for_pause = &keyboard;
 
-  textio::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale(),
-                                       [&] { return terminal.window_size(); });
+  console::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale(),
+                                        [&] { return terminal.window_size(); });
   screen_for_redraw = &screen;
   platform::StandardOutput standard_output;
   standard_output.set_on_interrupt([&checks] { checks.check_stop(); });
-  textio::StreamConsoleOutput texts(standard_output, width);
-  textio::SplitConsoleOutput split(texts, screen);
-  textio::ConsoleOutput& shown =
-      output_is_console ? static_cast<textio::ConsoleOutput&>(screen) : split;
+  console::StreamConsoleOutput texts(standard_output, width);
+  console::SplitConsoleOutput split(texts, screen);
+  console::ConsoleOutput& shown =
+      output_is_console ? static_cast<console::ConsoleOutput&>(screen) : split;
   platform::Printer printer;
   printer.set_on_interrupt([&checks] { checks.check_stop(); });
-  textio::PrinterCopyOutput copy(shown, printer);
+  console::PrinterCopyOutput copy(shown, printer);
   copy_for_switch = &copy;
 
   platform::StandardInput standard_input;
   standard_input.set_on_interrupt([&checks] { checks.check_stop(); });
-  textio::StreamKeyInput stream_keys(standard_input);
+  console::StreamKeyInput stream_keys(standard_input);
   stream_keys.set_checks(&checks);
-  textio::TerminalKeyInput terminal_keys(keyboard, checks);
-  textio::KeyInput& keys =
-      input_is_console ? static_cast<textio::KeyInput&>(terminal_keys) : stream_keys;
+  console::TerminalKeyInput terminal_keys(keyboard, checks);
+  console::KeyInput& keys =
+      input_is_console ? static_cast<console::KeyInput&>(terminal_keys) : stream_keys;
 
-  textio::Console console(copy, keys);
+  console::Console console(copy, keys);
   return conversion::run_program(console, file_system, input_is_console && output_is_console,
                                  &checks, conversion::WorkSharing::for_host());
 }
@@ -106,7 +105,7 @@ int run_command_line(const conversion::CommandLine& command) {
     case Action::version: {
       const bool shown = output.write(command.action == Action::help ? conversion::help_text()
                                                                      : conversion::version_text());
-      return shown ? textio::EXIT_NORMAL : textio::EXIT_FAILURE_REPORTED;
+      return shown ? conversion::EXIT_NORMAL : conversion::EXIT_FAILURE_REPORTED;
     }
     case Action::usage_error:
       errors.write(conversion::usage_error_text(command.problem));
@@ -116,8 +115,8 @@ int run_command_line(const conversion::CommandLine& command) {
       break;
   }
   const bool output_closed = platform::hold_closed_standard_streams();
-  textio::RunChecks checks;
-  textio::StopSignals stop_signals(checks);
+  run::RunChecks checks;
+  platform::StopSignals stop_signals(checks);
   platform::PosixFileSystem host_files(platform::PathStyle::host);
   platform::StandardOutputFileSystem file_system(host_files, output_closed);
   return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
@@ -143,8 +142,8 @@ int main(int argc, char** argv) {
       return run_with_terminal(file_system, *terminal);
     }
     return run_without_terminal(file_system);
-  } catch (const de103::textio::RunSignal& stop) {
+  } catch (const de103::run::RunSignal& stop) {
     // Everything is closed and given back by now.
-    de103::textio::StopSignals::end_process(stop.signal_number());
+    de103::platform::StopSignals::end_process(stop.signal_number());
   }
 }

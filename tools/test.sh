@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds de103 and its tests and runs every test.
+# Checks the layering of the sources, builds de103 and its tests and runs every test.
 #   tools/test.sh                      g++, warnings as errors, in build-test/
 #   CXX=clang++ DE103_SANITIZE=ON tools/test.sh build-sanitize
 #                                      the same with AddressSanitizer and UBSan
@@ -15,6 +15,7 @@ if [ "${CXX:-g++}" = clang++ ] && [ "${DE103_SANITIZE:-OFF}" = ON ]; then
   install_missing "libclang-rt-$version-dev" || true
 fi
 
+bash "$root/tools/check_layers.sh"
 build="$root/${1:-build-test}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${DE103_BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_CXX_COMPILER="${CXX:-g++}" -DDE103_WERROR=ON \

@@ -2,9 +2,9 @@
 
 #include "conversion/command_line.h"
 #include "conversion/passes.h"
+#include "conversion/run_frame.h"
+#include "datafile/channel_table.h"
 #include "platform/standard_output_file_system.h"
-#include "textio/channel_table.h"
-#include "textio/run_frame.h"
 
 namespace de103::conversion {
 
@@ -34,28 +34,28 @@ FileNames command_line_names(std::string_view file, const std::optional<std::str
 
 int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,
               platform::FileSystem& file_system, platform::ByteOutput& errors,
-              textio::RunChecks* checks, const WorkSharing& sharing) {
+              run::RunChecks* checks, const WorkSharing& sharing) {
   RunFiles run_files(file_system, checks);
-  textio::ChannelTable& channels = run_files.channels;
+  datafile::ChannelTable& channels = run_files.channels;
 
   bool all_converted = true;
   for (const std::string& file : files) {
-    const auto tell = [&](const textio::RunError& error) {
+    const auto tell = [&](const run::RunError& error) {
       errors.write(std::string(PROGRAM_NAME) + ": " + file + ": " + std::string(error.message()) +
                    "\n");
     };
     try {
       run_passes(run_files.reader, run_files.writer, command_line_names(file, report), sharing);
-    } catch (const textio::RunError& error) {
+    } catch (const run::RunError& error) {
       tell(error);
       close_open_channels(channels, tell);
       all_converted = false;
-    } catch (const textio::RunSignal&) {
+    } catch (const run::RunSignal&) {
       close_open_channels(channels, tell);
       throw;
     }
   }
-  return all_converted ? textio::EXIT_NORMAL : textio::EXIT_FAILURE_REPORTED;
+  return all_converted ? conversion::EXIT_NORMAL : conversion::EXIT_FAILURE_REPORTED;
 }
 
 }  // namespace de103::conversion

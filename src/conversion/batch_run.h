@@ -9,7 +9,7 @@
 #include "conversion/work_sharing.h"
 #include "platform/byte_stream.h"
 #include "platform/file_system.h"
-#include "textio/run_checks.h"
+#include "run/run_checks.h"
 
 namespace de103::conversion {
 
@@ -31,9 +31,9 @@ FileNames command_line_names(std::string_view file, const std::optional<std::str
 // `errors` as "de103: FILE: MESSAGE" (FILE as given, MESSAGE the failure's own text), its open
 // files are closed as at the end of a failed run (a failure while closing told the same way),
 // and the next file is tried. Returns 0 when every file was converted, 255 when any failed.
-// A stop signal closes the open files and leaves as the textio::RunSignal.
+// A stop signal closes the open files and leaves as the run::RunSignal.
 int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,
               platform::FileSystem& file_system, platform::ByteOutput& errors,
-              textio::RunChecks* checks, const WorkSharing& sharing = {});
+              run::RunChecks* checks, const WorkSharing& sharing = {});
 
 }  // namespace de103::conversion

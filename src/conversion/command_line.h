@@ -9,7 +9,7 @@ namespace de103::conversion {
 
 // The name that the program's messages on standard error begin with.
 inline constexpr std::string_view PROGRAM_NAME = "de103";
-// The exit code after a usage error; the conversions end with textio's codes.
+// The exit code after a usage error; the conversions end with EXIT_NORMAL or EXIT_FAILURE_REPORTED.
 inline constexpr int EXIT_USAGE_ERROR = 2;
 // The report name of -o that stands for the standard output.
 inline constexpr std::string_view STANDARD_OUTPUT_NAME = "-";

@@ -12,7 +12,7 @@ std::string_view folder_of(std::string_view name) {
 
 }  // namespace
 
-FileNames derive_file_names(std::string_view typed_name, textio::Console& console) {
+FileNames derive_file_names(std::string_view typed_name, console::Console& console) {
   FileNames names;
   names.typed_name = typed_name;
   const std::size_t extension = typed_name.find(".CSV");

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/console.h"
+#include "console/console.h"
 
 namespace de103::conversion {
 
@@ -27,6 +27,6 @@ struct FileNames {
 // The input and report names of a typed (upper-cased) name: the report takes ".TXT" in place of
 // ".CSV"; a stem of more than 8 bytes gives both files the "~1" alias of its first 6 bytes, and
 // the console tells the user so. It never fails: names are tried when the passes open them.
-FileNames derive_file_names(std::string_view typed_name, textio::Console& console);
+FileNames derive_file_names(std::string_view typed_name, console::Console& console);
 
 }  // namespace de103::conversion

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "conversion/shared_parts.h"
-#include "textio/field_rules.h"
-#include "textio/run_error.h"
+#include "datafile/field_rules.h"
+#include "run/run_error.h"
 
 namespace de103::conversion {
 namespace {
@@ -21,19 +21,19 @@ struct CountingSink {
 }  // namespace
 
 int count_header_columns(std::string_view header_line) {
-  textio::TextSource source(header_line);
+  datafile::TextSource source(header_line);
   CountingSink sink;
   int columns = 0;
   do {
     // A field that meets the line's end, even with nothing in it, is a column: in the file the
     // line end would end it.
-    textio::gather_field(source, sink);
+    datafile::gather_field(source, sink);
     ++columns;
   } while (!source.at_end());
   return columns;
 }
 
-int scan_column_count(textio::SequentialReader& reader, std::string_view input_name) {
+int scan_column_count(datafile::SequentialReader& reader, std::string_view input_name) {
   reader.open(input_name);
   reader.read_line();
   const int columns = count_header_columns(reader.read_line());
@@ -41,15 +41,15 @@ int scan_column_count(textio::SequentialReader& reader, std::string_view input_n
   return columns;
 }
 
-Layout make_layout(int column_count, const textio::CallSite& where) {
-  if (column_count >= MAX_COLUMN_COUNT) textio::fail_run(textio::SUBSCRIPT_OUT_OF_RANGE, where);
+Layout make_layout(int column_count, const run::CallSite& where) {
+  if (column_count >= MAX_COLUMN_COUNT) run::fail_run(run::SUBSCRIPT_OUT_OF_RANGE, where);
   Layout layout;
   layout.column_count = column_count;
   try {
     layout.widths.assign(column_count, 0);
     layout.headers.resize(column_count);
   } catch (const std::bad_alloc&) {
-    textio::fail_run(textio::OUT_OF_MEMORY, where);
+    run::fail_run(run::OUT_OF_MEMORY, where);
   }
   return layout;
 }
@@ -59,13 +59,13 @@ namespace {
 // Measures records from the reader's offset, a record's start, until the data ends or the
 // reader stands right behind a record at a line start at or behind `limit`. With `may_give_up`,
 // gives up when no such record end comes within SharedParts::LINE_END_REACH behind the limit.
-SharedParts::Reached measure_records(textio::SequentialReader& reader, int column_count,
+SharedParts::Reached measure_records(datafile::SequentialReader& reader, int column_count,
                                      int* widths, std::uint64_t limit, bool may_give_up) {
   // The fields come a block's worth at a time; the record rules are applied to them one by one,
   // just as they are read. They are kept off the stack, which may be small.
   std::unique_ptr<std::string_view[]> kept_fields(new (std::nothrow)
                                                       std::string_view[FIELDS_PER_READ]);
-  if (!kept_fields) textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+  if (!kept_fields) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
   std::string_view* const fields = kept_fields.get();
   int column = 0;
   for (;;) {
@@ -99,7 +99,7 @@ SharedParts::Reached measure_records(textio::SequentialReader& reader, int colum
 
 // Measures the records part by part on other threads, when the file allows it, and the parts
 // whose guessed start does not hold here; false when the reader must measure them all alone.
-bool measure_shared(textio::SequentialReader& reader, Layout& layout,
+bool measure_shared(datafile::SequentialReader& reader, Layout& layout,
                     const WorkSharing& sharing) {
   // The run's own thread only adds up the parts' widths: every thread there is measures.
   SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads);
@@ -111,12 +111,12 @@ bool measure_shared(textio::SequentialReader& reader, Layout& layout,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const SharedParts::Running running = parts.start([&](std::size_t, std::size_t slot,
-                                                       textio::SequentialReader& part_reader,
-                                                       std::uint64_t limit) {
-    std::fill(widths[slot].begin(), widths[slot].end(), 0);
-    return measure_records(part_reader, column_count, widths[slot].data(), limit, true);
-  });
+  const SharedParts::Running running =
+      parts.start([&](std::size_t, std::size_t slot, datafile::SequentialReader& part_reader,
+                      std::uint64_t limit) {
+        std::fill(widths[slot].begin(), widths[slot].end(), 0);
+        return measure_records(part_reader, column_count, widths[slot].data(), limit, true);
+      });
   if (!running) return false;
   for (;;) {
     if (const SharedParts::Part* part = parts.next()) {
@@ -128,7 +128,7 @@ bool measure_shared(textio::SequentialReader& reader, Layout& layout,
       }
       if (part->data_ended) return true;
       // The run's requests are acted on between two parts.
-      if (textio::RunChecks* checks = reader.checks()) checks->check();
+      if (run::RunChecks* checks = reader.checks()) checks->check();
       continue;
     }
     if (const std::uint64_t from = parts.resume_offset(); from != reader.offset()) {
@@ -144,14 +144,14 @@ bool measure_shared(textio::SequentialReader& reader, Layout& layout,
 
 }  // namespace
 
-void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
+void scan_column_widths(datafile::SequentialReader& reader, std::string_view input_name,
                         Layout& layout, const WorkSharing& sharing) {
   reader.open(input_name);
   const std::string_view title = reader.read_line();
   try {
     layout.title = title;
   } catch (const std::bad_alloc&) {
-    textio::fail_run(textio::OUT_OF_STRING_SPACE, textio::CallSite::current());
+    run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
   }
   if (!measure_shared(reader, layout, sharing)) {
     measure_records(reader, layout.column_count, layout.widths.data(),

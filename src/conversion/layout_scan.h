@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "conversion/work_sharing.h"
-#include "textio/call_site.h"
-#include "textio/sequential_reader.h"
+#include "datafile/sequential_reader.h"
+#include "run/call_site.h"
 
 namespace de103::conversion {
 
@@ -28,15 +28,15 @@ struct Layout {
 int count_header_columns(std::string_view header_line);
 
 // Pass 1: opens the input, reads the title and the header line, and counts the columns.
-int scan_column_count(textio::SequentialReader& reader, std::string_view input_name);
+int scan_column_count(datafile::SequentialReader& reader, std::string_view input_name);
 
 // The layout tables for `column_count` columns, every width 0; 9 when there are too many.
-Layout make_layout(int column_count, const textio::CallSite& where = textio::CallSite::current());
+Layout make_layout(int column_count, const run::CallSite& where = run::CallSite::current());
 
 // Pass 2: reads the whole input and keeps the title and the width of every column. A record
 // whose first field is empty is blank and not measured. The reading is shared between threads
 // as far as `sharing` allows.
-void scan_column_widths(textio::SequentialReader& reader, std::string_view input_name,
+void scan_column_widths(datafile::SequentialReader& reader, std::string_view input_name,
                         Layout& layout, const WorkSharing& sharing = {});
 
 }  // namespace de103::conversion

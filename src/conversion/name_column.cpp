@@ -23,16 +23,16 @@ namespace {
 
 // The writer's operations, each told the one place of the cell.
 struct WriterAt {
-  textio::ColumnWriter& writer;
-  const textio::CallSite& where;
+  datafile::ColumnWriter& writer;
+  const run::CallSite& where;
   void write_text(std::string_view text) { writer.write_text(text, where); }
   void end_line() { writer.end_line(where); }
 };
 
 }  // namespace
 
-void write_name_cell(textio::ColumnWriter& writer, std::string_view cleaned,
-                     const textio::CallSite& where) {
+void write_name_cell(datafile::ColumnWriter& writer, std::string_view cleaned,
+                     const run::CallSite& where) {
   WriterAt at{writer, where};
   put_name_cell(at, cleaned);
 }

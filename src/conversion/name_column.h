@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "textio/column_writer.h"
+#include "datafile/column_writer.h"
 
 namespace de103::conversion {
 
@@ -93,7 +93,7 @@ inline constexpr std::size_t NAME_CELL_EXTRA = 2 + 2 + NAME_LEADER_END;
 
 // Writes a cleaned name into the Name cell from column 2: broken once before a far-reaching
 // word, then two blanks and a dot leader. A failure of the writer is told at `where`.
-void write_name_cell(textio::ColumnWriter& writer, std::string_view cleaned,
-                     const textio::CallSite& where = textio::CallSite::current());
+void write_name_cell(datafile::ColumnWriter& writer, std::string_view cleaned,
+                     const run::CallSite& where = run::CallSite::current());
 
 }  // namespace de103::conversion

@@ -5,7 +5,7 @@
 
 namespace de103::conversion {
 
-void run_passes(textio::SequentialReader& reader, textio::ColumnWriter& writer,
+void run_passes(datafile::SequentialReader& reader, datafile::ColumnWriter& writer,
                 const FileNames& names, const WorkSharing& sharing) {
   Layout layout = make_layout(scan_column_count(reader, names.input_name));
   scan_column_widths(reader, names.input_name, layout, sharing);

@@ -2,9 +2,9 @@
 
 #include "conversion/file_names.h"
 #include "conversion/passes.h"
+#include "conversion/run_frame.h"
+#include "datafile/channel_table.h"
 #include "platform/ascii_case.h"
-#include "textio/channel_table.h"
-#include "textio/run_frame.h"
 
 namespace de103::conversion {
 
@@ -12,8 +12,8 @@ std::string_view web_host_name() {
   return DE103_WEB_HOST;
 }
 
-void run_conversion(textio::Console& console, textio::SequentialReader& reader,
-                    textio::ColumnWriter& writer, const WorkSharing& sharing) {
+void run_conversion(console::Console& console, datafile::SequentialReader& reader,
+                    datafile::ColumnWriter& writer, const WorkSharing& sharing) {
   console.clear_screen();
   const std::string host_line = "  CONVERTS DATA .CSV FILE FROM " + std::string(web_host_name());
   const std::string_view banner[] = {
@@ -48,10 +48,10 @@ void run_conversion(textio::Console& console, textio::SequentialReader& reader,
   console.prompt_line("PRESS CR TO CONTINUE");
 }
 
-int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key,
-                textio::RunChecks* checks, const WorkSharing& sharing) {
+int run_program(console::Console& console, platform::FileSystem& file_system, bool wait_for_key,
+                run::RunChecks* checks, const WorkSharing& sharing) {
   RunFiles files(file_system, checks);
-  textio::RunFrame frame(console, files.channels, wait_for_key);
+  conversion::RunFrame frame(console, files.channels, wait_for_key);
   return frame.execute([&] { run_conversion(console, files.reader, files.writer, sharing); });
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "console/console.h"
 #include "conversion/work_sharing.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
 #include "platform/file_system.h"
-#include "textio/column_writer.h"
-#include "textio/console.h"
-#include "textio/run_checks.h"
-#include "textio/sequential_reader.h"
+#include "run/run_checks.h"
 
 namespace de103::conversion {
 
@@ -13,15 +13,15 @@ namespace de103::conversion {
 std::string_view web_host_name();
 
 // The whole dialogue and the three passes, from the banner to the Enter prompt. A failure
-// leaves it as a textio::RunError, a break as a textio::RunBreak.
-void run_conversion(textio::Console& console, textio::SequentialReader& reader,
-                    textio::ColumnWriter& writer, const WorkSharing& sharing = {});
+// leaves it as a run::RunError, a break as a run::RunBreak.
+void run_conversion(console::Console& console, datafile::SequentialReader& reader,
+                    datafile::ColumnWriter& writer, const WorkSharing& sharing = {});
 
 // A whole run over the given console and file system, framed so that every way it can end is
 // reported as it should be; returns the exit code.
 // `checks`, when given, are made before every read and write of a file; `sharing` says how far
 // the passes over the input may share their work between threads.
-int run_program(textio::Console& console, platform::FileSystem& file_system, bool wait_for_key,
-                textio::RunChecks* checks, const WorkSharing& sharing = {});
+int run_program(console::Console& console, platform::FileSystem& file_system, bool wait_for_key,
+                run::RunChecks* checks, const WorkSharing& sharing = {});
 
 }  // namespace de103::conversion

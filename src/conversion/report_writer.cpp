@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "conversion/name_column.h"
-#include "textio/column_writer.h"
-#include "textio/run_error.h"
+#include "datafile/column_writer.h"
+#include "run/run_error.h"
 
 namespace de103::conversion {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // The place of every write of the rows, whether a row is written as it is made, by the writer's
 // ordinary operations, or laid out by another thread beforehand: the bytes are the same, and
 // so is the place of a failure that one of them meets.
-constexpr textio::CallSite ROWS_WRITTEN = textio::CallSite::current();
+constexpr run::CallSite ROWS_WRITTEN = run::CallSite::current();
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
     try {
       header = name;
     } catch (const std::bad_alloc&) {
-      textio::fail_run(textio::OUT_OF_STRING_SPACE, textio::CallSite::current());
+      run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
     }
   }
   const bool name_column = layout.headers.front() == NAME_HEADER;
@@ -41,7 +41,7 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   try {
     rows_made.emplace(reader_, layout, name_column);
   } catch (const std::bad_alloc&) {
-    textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
   }
   RowMaker& rows = *rows_made;
   header_row_bytes_ = 0;
@@ -70,7 +70,7 @@ bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint
   for (;;) {
     if (!rows.read_record(limit)) {
       writer_.tab_to(FIRST_TAB_STOP, ROWS_WRITTEN);
-    } else if (textio::ColumnWriter::Run run; writer_.begin_run(rows.row_bytes(), run)) {
+    } else if (datafile::ColumnWriter::Run run; writer_.begin_run(rows.row_bytes(), run)) {
       rows.write_row(run);
       writer_.end_run(run);
     } else {
@@ -87,7 +87,7 @@ bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint
   }
 }
 
-void ReportWriter::put_header_row(textio::ColumnWriter::Run& run, const Layout& layout,
+void ReportWriter::put_header_row(datafile::ColumnWriter::Run& run, const Layout& layout,
                                   const RowMaker& rows) {
   for (int column = 0; column < layout.column_count; ++column) {
     run.reach(rows.stops()[column]);
@@ -96,9 +96,9 @@ void ReportWriter::put_header_row(textio::ColumnWriter::Run& run, const Layout& 
 }
 
 void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows,
-                                    const textio::CallSite& where) {
+                                    const run::CallSite& where) {
   // Like a record's row, as one run when it fits in the writer's block.
-  if (textio::ColumnWriter::Run run; writer_.begin_run(header_row_bytes_, run)) {
+  if (datafile::ColumnWriter::Run run; writer_.begin_run(header_row_bytes_, run)) {
     put_header_row(run, layout, rows);
     writer_.end_run(run);
     return;
@@ -112,8 +112,8 @@ void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows,
 }
 
 void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
-  repeat_.resize(4 + header_row_bytes_ + textio::ColumnWriter::ROOM_SLACK);
-  textio::ColumnWriter::Run run = textio::ColumnWriter::Run::into(repeat_.data(), 0);
+  repeat_.resize(4 + header_row_bytes_ + datafile::ColumnWriter::ROOM_SLACK);
+  datafile::ColumnWriter::Run run = datafile::ColumnWriter::Run::into(repeat_.data(), 0);
   run.end_line();
   run.end_line();
   put_header_row(run, layout, rows);
@@ -149,7 +149,7 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool 
     return false;
   }
   const SharedParts::Running running = parts.start(
-      [&](std::size_t worker, std::size_t slot, textio::SequentialReader& reader,
+      [&](std::size_t worker, std::size_t slot, datafile::SequentialReader& reader,
           std::uint64_t limit) { return laid_out[slot].lay_out(*makers[worker], reader, limit); });
   if (!running) return false;
   for (;;) {

@@ -10,8 +10,8 @@
 #include "conversion/shared_parts.h"
 #include "conversion/shared_rows.h"
 #include "conversion/work_sharing.h"
-#include "textio/column_writer.h"
-#include "textio/sequential_reader.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
 
 namespace de103::conversion {
 
@@ -23,14 +23,14 @@ inline constexpr std::string_view NAME_HEADER = "Name";
 // are laid out on several threads at once as far as `sharing` allows; the report is the same.
 class ReportWriter {
  public:
-  ReportWriter(textio::SequentialReader& reader, textio::ColumnWriter& writer)
+  ReportWriter(datafile::SequentialReader& reader, datafile::ColumnWriter& writer)
       : reader_(reader), writer_(writer) {}
 
   void write_report(const FileNames& names, Layout& layout, const WorkSharing& sharing = {});
 
  private:
   void write_header_row(const Layout& layout, const RowMaker& rows,
-                        const textio::CallSite& where = textio::CallSite::current());
+                        const run::CallSite& where = run::CallSite::current());
   // The rows of the records from the reader's offset, a record's start, read and written here:
   // to the end of the data (true), or to the first record end at a line start at or behind
   // `limit` (false).
@@ -40,14 +40,14 @@ class ReportWriter {
   bool write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
                          const WorkSharing& sharing);
   // The header row's tab_to's and names, into a run.
-  static void put_header_row(textio::ColumnWriter::Run& run, const Layout& layout,
+  static void put_header_row(datafile::ColumnWriter::Run& run, const Layout& layout,
                              const RowMaker& rows);
   void write_part(const SharedRows& part);
   // Lays out repeat_.
   void lay_out_repeat(const Layout& layout, const RowMaker& rows);
 
-  textio::SequentialReader& reader_;
-  textio::ColumnWriter& writer_;
+  datafile::SequentialReader& reader_;
+  datafile::ColumnWriter& writer_;
   std::size_t header_row_bytes_ = 0;  // the header row's bytes, at most
   int row_counter_ = 1;
   // The two line ends and the header row written behind every ROWS_PER_BLOCK-th row, as the

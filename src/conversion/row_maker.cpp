@@ -4,11 +4,11 @@
 #include <new>
 
 #include "conversion/name_column.h"
-#include "textio/run_error.h"
+#include "run/run_error.h"
 
 namespace de103::conversion {
 
-RowMaker::RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column)
+RowMaker::RowMaker(datafile::SequentialReader& reader, const Layout& layout, bool name_column)
     : reader_(reader),
       layout_(layout),
       name_column_(name_column),
@@ -18,7 +18,7 @@ RowMaker::RowMaker(textio::SequentialReader& reader, const Layout& layout, bool 
   row_bound_ = NAME_CELL_EXTRA;
   row_stops_.resize(layout.column_count);
   for (int column = 0, stop = FIRST_TAB_STOP; column < layout.column_count; ++column) {
-    row_stops_[column] = textio::ColumnWriter::tab_stop(stop);
+    row_stops_[column] = datafile::ColumnWriter::tab_stop(stop);
     row_bound_ += 2 + row_stops_[column] + EMPTY_FIELD_MARK.size();
     stop += layout.widths[column];
   }
@@ -72,7 +72,7 @@ std::string_view RowMaker::cleaned_name() {
   return name;
 }
 
-void RowMaker::write_row(textio::ColumnWriter::Run& run) {
+void RowMaker::write_row(datafile::ColumnWriter::Run& run) {
   const std::uint8_t* const stops = row_stops_.data();
   int column = 0;
   if (name_column_) {
@@ -81,8 +81,8 @@ void RowMaker::write_row(textio::ColumnWriter::Run& run) {
     column = 1;
   }
   // The texts of the fields, and the mark, have the writer's read-ahead behind them.
-  static_assert(textio::TEXT_READ_AHEAD >= textio::ColumnWriter::READ_AHEAD);
-  static constexpr char PADDED_MARK[textio::ColumnWriter::READ_AHEAD] = {'-', '-'};
+  static_assert(datafile::TEXT_READ_AHEAD >= datafile::ColumnWriter::READ_AHEAD);
+  static constexpr char PADDED_MARK[datafile::ColumnWriter::READ_AHEAD] = {'-', '-'};
   static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
   for (; column < layout_.column_count; ++column) {
     run.reach(stops[column]);
@@ -91,7 +91,7 @@ void RowMaker::write_row(textio::ColumnWriter::Run& run) {
   }
 }
 
-void RowMaker::write_row_slowly(textio::ColumnWriter& writer, const textio::CallSite& where) {
+void RowMaker::write_row_slowly(datafile::ColumnWriter& writer, const run::CallSite& where) {
   int stop = FIRST_TAB_STOP;
   for (int column = 0; column < layout_.column_count; ++column) {
     writer.tab_to(stop, where);
@@ -105,14 +105,14 @@ void RowMaker::write_row_slowly(textio::ColumnWriter& writer, const textio::Call
   }
 }
 
-void RowMaker::keep_fields(int count, const textio::CallSite& where) {
+void RowMaker::keep_fields(int count, const run::CallSite& where) {
   std::size_t size = kept_bytes_;
   for (int i = kept_count_; i < count; ++i) size += fields_[i].size();
-  if (kept_.size() < size + textio::TEXT_READ_AHEAD) {
+  if (kept_.size() < size + datafile::TEXT_READ_AHEAD) {
     try {
-      kept_.resize(2 * size + textio::TEXT_READ_AHEAD);
+      kept_.resize(2 * size + datafile::TEXT_READ_AHEAD);
     } catch (const std::bad_alloc&) {
-      textio::fail_run(textio::OUT_OF_MEMORY, where);
+      run::fail_run(run::OUT_OF_MEMORY, where);
     }
     // The fields kept so far moved with the buffer; they stand there one behind the other.
     const char* at = kept_.data();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "conversion/layout_scan.h"
-#include "textio/column_writer.h"
-#include "textio/sequential_reader.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
 
 namespace de103::conversion {
 
@@ -21,7 +21,7 @@ class RowMaker {
  public:
   // For the layout as pass 3 completed it: the header names read and the widths final. Throws
   // std::bad_alloc when there is no memory for its tables.
-  RowMaker(textio::SequentialReader& reader, const Layout& layout, bool name_column);
+  RowMaker(datafile::SequentialReader& reader, const Layout& layout, bool name_column);
 
   // Reads one record; false for a blank record (its first field empty). Fields are taken a
   // block's worth at a time, but in a block that reaches past `limit` one at a time, so that
@@ -38,10 +38,10 @@ class RowMaker {
   // and the marks', and its values.
   std::size_t row_bytes() const;
   // The row of the current record, not blank, made as one run.
-  void write_row(textio::ColumnWriter::Run& run);
+  void write_row(datafile::ColumnWriter::Run& run);
   // The row by the writer's ordinary operations, for a row that does not fit in its block; a
   // failure of the writer is told at `where`.
-  void write_row_slowly(textio::ColumnWriter& writer, const textio::CallSite& where);
+  void write_row_slowly(datafile::ColumnWriter& writer, const run::CallSite& where);
 
   const std::vector<std::uint8_t>& stops() const { return row_stops_; }
 
@@ -50,10 +50,10 @@ class RowMaker {
   // reader, whose next read may overwrite them; those kept before stay where they are, so that
   // each field is copied once (and again only when the buffer grows, by doubling).
   // No memory for them fails with "Out of memory" at `where`.
-  void keep_fields(int count, const textio::CallSite& where = textio::CallSite::current());
+  void keep_fields(int count, const run::CallSite& where = run::CallSite::current());
   std::string_view cleaned_name();
 
-  textio::SequentialReader& reader_;
+  datafile::SequentialReader& reader_;
   const Layout& layout_;
   const bool name_column_;
   // The fields taken from the reader at a time (FIELDS_PER_READ, off the stack, which may be

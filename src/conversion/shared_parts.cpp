@@ -6,10 +6,10 @@
 #include <new>
 #include <optional>
 
+#include "datafile/block_size.h"
 #include "platform/worker_thread.h"
-#include "textio/block_size.h"
-#include "textio/run_checks.h"
-#include "textio/run_error.h"
+#include "run/run_checks.h"
+#include "run/run_error.h"
 
 namespace de103::conversion {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 
 }  // namespace
 
-SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing,
+SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
                          std::uint64_t part_bytes, unsigned threads)
     : owner_(owner) {
   const std::optional<std::uint64_t> size = owner.shared_size();
@@ -31,7 +31,7 @@ SharedParts::SharedParts(textio::SequentialReader& owner, const WorkSharing& sha
   // A block as large as a part: the part's fields are then taken a block at a time, but for
   // those of its last record, which the next block holds.
   block_bytes_ = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, textio::FILE_BLOCK_SIZE));
+      std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, datafile::FILE_BLOCK_SIZE));
   part_count_ = (rest + part_bytes_ - 1) / part_bytes_;
   const std::size_t workers =
       static_cast<std::size_t>(std::min<std::uint64_t>(threads, part_count_));
@@ -114,7 +114,7 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   part.finished = false;
   part.data_ended = false;
   part.empty = false;
-  textio::SequentialReader& reader = readers_[worker]->reader;
+  datafile::SequentialReader& reader = readers_[worker]->reader;
   try {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
     const std::uint64_t limit = share + part_bytes_;
@@ -149,9 +149,9 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
 void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
   const Part& part = parts_[index % parts_.size()];
   const auto worked_on = [&] { return part.index == index && part.done; };
-  while (!worked_on_.wait_for(lock, textio::RunChecks::STOP_LOOK, worked_on)) {
+  while (!worked_on_.wait_for(lock, run::RunChecks::STOP_LOOK, worked_on)) {
     // The part's thread may be blocked in a read: a stop signal must not wait for it.
-    if (textio::RunChecks* checks = owner_.checks()) {
+    if (run::RunChecks* checks = owner_.checks()) {
       lock.unlock();
       checks->check_stop();
       lock.lock();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conversion/work_sharing.h"
-#include "textio/channel_table.h"
-#include "textio/sequential_reader.h"
+#include "datafile/channel_table.h"
+#include "datafile/sequential_reader.h"
 
 namespace de103::conversion {
 
@@ -42,7 +42,7 @@ class SharedParts {
   // thread, for state of its own. A work that throws (out of memory too), or gives up, leaves
   // the part uncounted.
   using Work = std::function<Reached(std::size_t worker, std::size_t slot,
-                                     textio::SequentialReader& reader, std::uint64_t limit)>;
+                                     datafile::SequentialReader& reader, std::uint64_t limit)>;
 
   struct Part {
     std::uint64_t index = 0;
@@ -61,11 +61,11 @@ class SharedParts {
 
   // Whether a reader that stands right behind a record has reached the end of its part: a line
   // start at or behind `limit`.
-  static bool at_part_end(const textio::SequentialReader& reader, std::uint64_t limit) {
+  static bool at_part_end(const datafile::SequentialReader& reader, std::uint64_t limit) {
     return reader.offset() >= limit && reader.follows_line_feed();
   }
   // Whether a part's work should give up: past LINE_END_REACH behind its limit.
-  static bool out_of_reach(const textio::SequentialReader& reader, std::uint64_t limit) {
+  static bool out_of_reach(const datafile::SequentialReader& reader, std::uint64_t limit) {
     return reader.offset() > limit + LINE_END_REACH;
   }
 
@@ -88,8 +88,8 @@ class SharedParts {
   // Plans the parts of the rest of `owner`'s file, from its present offset (a record's start),
   // each of `part_bytes`, for up to `threads` threads, when the file is large enough and can be
   // read in several places at once.
-  SharedParts(textio::SequentialReader& owner, const WorkSharing& sharing, std::uint64_t part_bytes,
-              unsigned threads);
+  SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
+              std::uint64_t part_bytes, unsigned threads);
   // Stops the threads.
   ~SharedParts();
   SharedParts(const SharedParts&) = delete;
@@ -99,7 +99,7 @@ class SharedParts {
   std::size_t workers() const { return readers_.size(); }
   std::size_t slots() const { return parts_.size(); }
   // The reader of thread `worker`, for state that the work keeps beside it.
-  textio::SequentialReader& reader(std::size_t worker) { return readers_[worker]->reader; }
+  datafile::SequentialReader& reader(std::size_t worker) { return readers_[worker]->reader; }
   // Starts the threads.
   Running start(Work work);
 
@@ -120,8 +120,8 @@ class SharedParts {
 
  private:
   struct SharedReader {
-    textio::ChannelTable channels;  // never entered: the reader reads the owner's file
-    textio::SequentialReader reader;
+    datafile::ChannelTable channels;  // never entered: the reader reads the owner's file
+    datafile::SequentialReader reader;
     explicit SharedReader(platform::FileSystem& file_system) : reader(file_system, channels) {}
   };
   void run(std::size_t worker);
@@ -133,7 +133,7 @@ class SharedParts {
   // Waits until part `index` is worked on, acting on a stop signal of the run meanwhile.
   void wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index);
 
-  textio::SequentialReader& owner_;
+  datafile::SequentialReader& owner_;
   Work work_;
   std::uint64_t first_start_ = 0;
   std::uint64_t part_bytes_ = 0;

@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textio/column_writer.h"
+#include "datafile/column_writer.h"
 
 namespace de103::conversion {
 
-SharedParts::Reached SharedRows::lay_out(RowMaker& maker, textio::SequentialReader& reader,
+SharedParts::Reached SharedRows::lay_out(RowMaker& maker, datafile::SequentialReader& reader,
                                          std::uint64_t limit) {
   size = 0;
   rows.clear();
   maker.forget_taken();
   std::uint8_t column = ASSUMED_COLUMN;
-  const std::uint8_t first_stop = textio::ColumnWriter::tab_stop(FIRST_TAB_STOP);
+  const std::uint8_t first_stop = datafile::ColumnWriter::tab_stop(FIRST_TAB_STOP);
   for (;;) {
     if (SharedParts::out_of_reach(reader, limit)) return SharedParts::Reached::given_up;
     const bool blank = !maker.read_record(limit);
-    const std::size_t need = size + (blank ? LEAD_IN_BYTES : maker.row_bytes()) +
-                             textio::ColumnWriter::ROOM_SLACK;
+    const std::size_t need =
+        size + (blank ? LEAD_IN_BYTES : maker.row_bytes()) + datafile::ColumnWriter::ROOM_SLACK;
     if (need > capacity) grow(need);
-    textio::ColumnWriter::Run run = textio::ColumnWriter::Run::into(bytes.get() + size, column);
+    datafile::ColumnWriter::Run run = datafile::ColumnWriter::Run::into(bytes.get() + size, column);
     if (blank) {
       run.reach(first_stop);
     } else {

@@ -7,7 +7,7 @@
 
 #include "conversion/row_maker.h"
 #include "conversion/shared_parts.h"
-#include "textio/sequential_reader.h"
+#include "datafile/sequential_reader.h"
 
 namespace de103::conversion {
 
@@ -32,7 +32,7 @@ struct SharedRows {
 
   // Lays out the rows of the records that `maker` reads from `reader`, which stands at a
   // record's start, as SharedParts::Work asks.
-  SharedParts::Reached lay_out(RowMaker& maker, textio::SequentialReader& reader,
+  SharedParts::Reached lay_out(RowMaker& maker, datafile::SequentialReader& reader,
                                std::uint64_t limit);
 
  private:

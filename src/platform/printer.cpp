@@ -27,7 +27,9 @@ Printer::Status Printer::start() {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   char program[] = "lp";
   char* arguments[] = {program, nullptr};
-  const int spawned = ::posix_spawnp(&child_, program, &actions, nullptr, arguments, environ);
+  pid_t child = -1;
+  const int spawned = ::posix_spawnp(&child, program, &actions, nullptr, arguments, environ);
+  child_ = child;
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[0]);
   if (spawned != 0) {

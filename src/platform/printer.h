@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string_view>
 
@@ -39,7 +37,7 @@ class Printer {
   bool refused(bool acting);
 
   std::function<void()> on_interrupt_;
-  pid_t child_ = -1;
+  int child_ = -1;  // the spooler's process
   int pipe_ = -1;
 };
 

@@ -7,6 +7,10 @@
 
 #include <cerrno>
 
+static_assert(de103::platform::STANDARD_INPUT == STDIN_FILENO &&
+              de103::platform::STANDARD_OUTPUT == STDOUT_FILENO &&
+              de103::platform::STANDARD_ERROR == STDERR_FILENO);
+
 namespace de103::platform {
 
 std::optional<unsigned char> StandardInput::read_byte() {

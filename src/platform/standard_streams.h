@@ -58,6 +58,11 @@ class StandardError final : public ByteOutput {
 // message meant for standard error, say). Returns whether descriptor 1 was closed.
 bool hold_closed_standard_streams();
 
+// The descriptors of the standard streams.
+inline constexpr int STANDARD_INPUT = 0;
+inline constexpr int STANDARD_OUTPUT = 1;
+inline constexpr int STANDARD_ERROR = 2;
+
 bool is_terminal(int fd);
 // Writes every byte to fd, carrying on after partial writes and interruptions; false when the
 // descriptor refuses them.

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,6 +142,9 @@ volatile std::sig_atomic_t restored = 0;
 
 constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
+// The action for SIGWINCH that the session replaced.
+struct sigaction previous_window_action {};
+
 }  // namespace
 
 void restore_terminal_now() {
@@ -209,12 +214,12 @@ TerminalSession::TerminalSession(Terminal& terminal, std::string restore_sequenc
   sigemptyset(&window_action.sa_mask);
   // The run's file and terminal calls go on where the signal found them.
   window_action.sa_flags = SA_RESTART;
-  ::sigaction(SIGWINCH, &window_action, &previous_window_action_);
+  ::sigaction(SIGWINCH, &window_action, &previous_window_action);
 }
 
 TerminalSession::~TerminalSession() {
   if (!active_) return;
-  ::sigaction(SIGWINCH, &previous_window_action_, nullptr);
+  ::sigaction(SIGWINCH, &previous_window_action, nullptr);
   saved_terminal.size_pipe = -1;
   restore_terminal_now();
   saved_terminal.fd = -1;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <signal.h>
-#include <termios.h>
-
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -86,7 +83,6 @@ class TerminalSession {
 
  private:
   bool active_ = false;
-  struct sigaction previous_window_action_ {};
 };
 
 // Gives the terminal of the active TerminalSession back at once; safe in a signal handler.

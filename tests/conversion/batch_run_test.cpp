@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "console/stream_console.h"
 #include "conversion/conversion_support.h"
 #include "conversion/program_flow.h"
 #include "platform/standard_output_file_system.h"
-#include "textio/run_error.h"
-#include "textio/stream_console.h"
+#include "run/run_error.h"
 
 namespace de103::conversion {
 namespace {
@@ -36,7 +36,7 @@ struct Batch {
 
 Batch convert(MemoryFileSystem& fs, const std::vector<std::string>& files,
               const std::optional<std::string>& report = std::nullopt,
-              textio::RunChecks* checks = nullptr) {
+              run::RunChecks* checks = nullptr) {
   CapturedOutput errors;
   Batch batch;
   batch.exit_code = run_batch(files, report, fs, errors, checks);
@@ -83,9 +83,9 @@ std::pair<std::string, std::string> dialogue_of(const std::string& input) {
   MemoryFileSystem fs;
   fs.files["C:\\ZK.CSV"] = input;
   CapturedOutput out;
-  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
+  console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
   ScriptedKeys keys{"ZK.CSV", ""};
-  textio::Console console(output, keys);
+  console::Console console(output, keys);
   run_program(console, fs, false, nullptr);
   std::string message;
   if (const std::size_t end = out.bytes.find(" in line No line number"); end != std::string::npos) {
@@ -207,8 +207,7 @@ TEST(BatchRun, LeavesAnExistingReportAloneWhenAMeasuringPassFails) {
 // are then both open.
 class StopAtCreate final : public platform::FileSystem {
  public:
-  StopAtCreate(MemoryFileSystem& inner, textio::RunChecks& checks)
-      : inner_(inner), checks_(checks) {}
+  StopAtCreate(MemoryFileSystem& inner, run::RunChecks& checks) : inner_(inner), checks_(checks) {}
   platform::PathStyle path_style() const override { return inner_.path_style(); }
   std::optional<std::string> current_directory() override { return inner_.current_directory(); }
   bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
@@ -241,19 +240,19 @@ class StopAtCreate final : public platform::FileSystem {
 
  private:
   MemoryFileSystem& inner_;
-  textio::RunChecks& checks_;
+  run::RunChecks& checks_;
 };
 
 TEST(BatchRun, ClosesTheOpenFilesOnAStopSignalAndTriesNoFurtherFile) {
   MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()}, {"b.csv", fund_price_list()}});
-  textio::RunChecks checks;
+  run::RunChecks checks;
   StopAtCreate stopping(fs, checks);
   CapturedOutput errors;
 
   int signal_number = 0;
   try {
     run_batch({"a.csv", "b.csv"}, std::nullopt, stopping, errors, &checks);
-  } catch (const textio::RunSignal& stop) {
+  } catch (const run::RunSignal& stop) {
     signal_number = stop.signal_number();
   }
 

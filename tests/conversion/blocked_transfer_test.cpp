@@ -11,15 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "console/byte_stream_fakes.h"
+#include "console/console.h"
+#include "console/stream_console.h"
 #include "conversion/program_flow.h"
+#include "datafile/block_size.h"
+#include "platform/stop_signals.h"
+#include "run/run_checks.h"
+#include "run/run_error.h"
 #include "support/blocking_file_system.h"
-#include "textio/block_size.h"
-#include "textio/byte_stream_fakes.h"
-#include "textio/console.h"
-#include "textio/run_checks.h"
-#include "textio/run_error.h"
-#include "textio/stop_signals.h"
-#include "textio/stream_console.h"
 
 namespace de103::conversion {
 namespace {
@@ -62,8 +62,8 @@ Stopped stop_blocked_run(const std::string& input, const Blocked& blocked,
   BlockingFileSystem fs(blocked.read_from, blocked.write_number);
   fs.files.files[INPUT_PATH] = input;
   fs.files.transfers_on_threads = blocked.threads;
-  textio::RunChecks checks;
-  textio::StopSignals stop_signals(checks);
+  run::RunChecks checks;
+  platform::StopSignals stop_signals(checks);
   // SIGTERM reaches the run's own thread inside a blocked read of its own, or else at any
   // moment of a wait for another thread.
   sigset_t term, before;
@@ -79,16 +79,16 @@ Stopped stop_blocked_run(const std::string& input, const Blocked& blocked,
   {
     testing::ScriptedInput in("ZK.CSV\r\r");
     testing::CapturedOutput out;
-    textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
-    textio::StreamKeyInput keys(in);
-    textio::Console console(output, keys);
+    console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+    console::StreamKeyInput keys(in);
+    console::Console console(output, keys);
     // While it waits for another thread, the run's own thread takes the signal at once.
     if (!blocked.on_run_thread) {
       pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     try {
       run_program(console, fs, false, &checks, sharing);
-    } catch (const textio::RunSignal& signal) {
+    } catch (const run::RunSignal& signal) {
       stopped.signal_number = signal.signal_number();
     }
   }
@@ -113,7 +113,7 @@ TEST(BlockedRead, OnTheRunsOwnThreadEndsTheRunAtTheStopSignal) {
 
 TEST(BlockedRead, OnTheThreadThatReadsAheadEndsTheRunAtTheStopSignal) {
   // The blocks behind the first of a larger file are read ahead on a thread of their own.
-  const Stopped stopped = stop_blocked_run(fund_list(1 << 20), {3 * textio::FILE_BLOCK_SIZE}, {});
+  const Stopped stopped = stop_blocked_run(fund_list(1 << 20), {3 * datafile::FILE_BLOCK_SIZE}, {});
   EXPECT_EQ(stopped.signal_number, SIGTERM);
   EXPECT_TRUE(stopped.all_closed);
   EXPECT_GE(stopped.interrupted, 1);
@@ -145,19 +145,19 @@ TEST(BlockedWrite, EndsTheRunAtTheStopSignalWithTheReportKeepingWhatItTook) {
        1 << 20,
        {BlockingFileSystem::NEVER, 3, true, false},
        {},
-       2 * textio::FILE_BLOCK_SIZE},
+       2 * datafile::FILE_BLOCK_SIZE},
       // The third block on the thread that writes behind, while the run's own thread fills the
       // blocks behind it or waits for room; the blocks behind it are dropped.
       {"on the thread that writes behind",
        1 << 20,
        {BlockingFileSystem::NEVER, 3},
        {},
-       2 * textio::FILE_BLOCK_SIZE},
+       2 * datafile::FILE_BLOCK_SIZE},
       {"on the thread that writes behind, the rows shared",
        1 << 20,
        {BlockingFileSystem::NEVER, 3},
        {4, 1, 4096, 4096},
-       2 * textio::FILE_BLOCK_SIZE},
+       2 * datafile::FILE_BLOCK_SIZE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

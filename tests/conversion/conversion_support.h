@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "conversion/file_names.h"
+#include "datafile/channel_table.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
 #include "platform/byte_stream.h"
+#include "run/call_site.h"
+#include "run/run_error.h"
 #include "support/memory_file_system.h"
-#include "textio/call_site.h"
-#include "textio/channel_table.h"
-#include "textio/column_writer.h"
-#include "textio/console.h"
-#include "textio/run_error.h"
-#include "textio/sequential_reader.h"
 
 namespace de103::conversion::test_support {
 
@@ -22,9 +22,9 @@ namespace de103::conversion::test_support {
 // root of drive C:, so "ZK.CSV" is the file "C:\ZK.CSV".
 struct PassFiles {
   de103::testing::MemoryFileSystem fs;
-  textio::ChannelTable channels;
-  textio::SequentialReader reader{fs, channels};
-  textio::ColumnWriter writer{fs, channels};
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader{fs, channels};
+  datafile::ColumnWriter writer{fs, channels};
 };
 
 // The names of a run that answers "ZK.CSV": ZK.CSV is read, ZK.TXT written.
@@ -75,7 +75,7 @@ template <class Body>
 std::optional<int> failure_of(Body&& body) {
   try {
     body();
-  } catch (const textio::RunError& error) {
+  } catch (const run::RunError& error) {
     return error.number();
   }
   return std::nullopt;
@@ -93,28 +93,28 @@ class CapturedOutput final : public platform::ByteOutput {
 
 // Keys typed at the prompts, one after the other; past the last one the input has ended, as a
 // redirected standard input does.
-class ScriptedKeys final : public textio::KeyInput {
+class ScriptedKeys final : public console::KeyInput {
  public:
   ScriptedKeys() = default;
   // Each line is typed and ended with Enter.
   explicit ScriptedKeys(std::initializer_list<std::string_view> answers) {
     for (std::string_view answer : answers) {
       for (char c : answer) {
-        keys_.push_back({textio::KeyAction::type, static_cast<unsigned char>(c)});
+        keys_.push_back({console::KeyAction::type, static_cast<unsigned char>(c)});
       }
-      keys_.push_back({textio::KeyAction::enter, 0});
+      keys_.push_back({console::KeyAction::enter, 0});
     }
   }
 
-  textio::Key next_key(const textio::CallSite& where) override {
-    if (next_ == keys_.size()) textio::fail_run(textio::INPUT_PAST_END, where);
+  console::Key next_key(const run::CallSite& where) override {
+    if (next_ == keys_.size()) run::fail_run(run::INPUT_PAST_END, where);
     return keys_[next_++];
   }
   void discard_waiting() override {}
   void wait_any_key() override {}
 
  private:
-  std::vector<textio::Key> keys_;
+  std::vector<console::Key> keys_;
   std::size_t next_ = 0;
 };
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "console/stream_console.h"
 #include "conversion/conversion_support.h"
-#include "textio/stream_console.h"
 
 namespace de103::conversion {
 namespace {
@@ -34,9 +34,9 @@ class FileNamesTest : public ::testing::Test {
   }
 
   CapturedOutput shown_;
-  textio::StreamConsoleOutput output_{shown_, textio::StreamConsoleOutput::REDIRECTED_WIDTH};
+  console::StreamConsoleOutput output_{shown_, console::StreamConsoleOutput::REDIRECTED_WIDTH};
   ScriptedKeys keys_;
-  textio::Console console_{output_, keys_};
+  console::Console console_{output_, keys_};
 };
 
 class DeriveFileNames : public FileNamesTest, public ::testing::WithParamInterface<NameCase> {};

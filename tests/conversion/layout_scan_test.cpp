@@ -98,15 +98,14 @@ TEST(ScanColumnCountFailure, NeedsATitleAndAHeaderLine) {
   for (const char* content : {"", "Only a title\r\n", "Only a title"}) {
     PassFiles files;
     files.fs.files[INPUT_PATH] = content;
-    EXPECT_EQ(failure_of([&] { scan_column_count(files.reader, "ZK.CSV"); }),
-              textio::INPUT_PAST_END)
+    EXPECT_EQ(failure_of([&] { scan_column_count(files.reader, "ZK.CSV"); }), run::INPUT_PAST_END)
         << '"' << content << '"';
   }
 }
 
 TEST(ScanColumnCountFailure, MissingInputIsNotFound) {
   PassFiles files;
-  EXPECT_EQ(failure_of([&] { scan_column_count(files.reader, "ZK.CSV"); }), textio::FILE_NOT_FOUND);
+  EXPECT_EQ(failure_of([&] { scan_column_count(files.reader, "ZK.CSV"); }), run::FILE_NOT_FOUND);
 }
 
 // --- The layout tables
@@ -124,8 +123,8 @@ TEST(MakeLayout, TakesUpTo16382Columns) {
 }
 
 TEST(MakeLayout, FailsWith16383Columns) {
-  EXPECT_EQ(failure_of([] { make_layout(16383); }), textio::SUBSCRIPT_OUT_OF_RANGE);
-  EXPECT_EQ(failure_of([] { make_layout(20000); }), textio::SUBSCRIPT_OUT_OF_RANGE);
+  EXPECT_EQ(failure_of([] { make_layout(16383); }), run::SUBSCRIPT_OUT_OF_RANGE);
+  EXPECT_EQ(failure_of([] { make_layout(20000); }), run::SUBSCRIPT_OUT_OF_RANGE);
 }
 
 TEST(MakeLayout, AHeaderOf16383ColumnsIsCountedAndRefused) {
@@ -137,7 +136,7 @@ TEST(MakeLayout, AHeaderOf16383ColumnsIsCountedAndRefused) {
   const int columns = scan_column_count(files.reader, "ZK.CSV");
 
   EXPECT_EQ(columns, 16383);
-  EXPECT_EQ(failure_of([&] { make_layout(columns); }), textio::SUBSCRIPT_OUT_OF_RANGE);
+  EXPECT_EQ(failure_of([&] { make_layout(columns); }), run::SUBSCRIPT_OUT_OF_RANGE);
 }
 
 // --- Pass 2
@@ -243,7 +242,7 @@ TEST(ScanColumnWidthsFailure, EndsWhereARecordCannotBeCompleted) {
     files.fs.files[INPUT_PATH] = c.content;
     Layout layout = make_layout(2);
     EXPECT_EQ(failure_of([&] { scan_column_widths(files.reader, "ZK.CSV", layout); }),
-              textio::INPUT_PAST_END)
+              run::INPUT_PAST_END)
         << c.description;
   }
 }

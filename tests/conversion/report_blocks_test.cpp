@@ -16,8 +16,8 @@
 #include "conversion/layout_scan.h"
 #include "conversion/name_column.h"
 #include "conversion/report_writer.h"
-#include "textio/block_size.h"
-#include "textio/field_rules.h"
+#include "datafile/block_size.h"
+#include "datafile/field_rules.h"
 #include "support/lcg.h"
 
 namespace de103::conversion {
@@ -36,7 +36,7 @@ std::string random_file(testing::Lcg& random, int columns, bool name_column) {
     text += i == 0 && name_column ? "Name" : "C" + std::to_string(i);
   }
   text += "\r\n";
-  const std::size_t size = (1 + random.below(3)) * textio::FILE_BLOCK_SIZE + random.below(5000);
+  const std::size_t size = (1 + random.below(3)) * datafile::FILE_BLOCK_SIZE + random.below(5000);
   while (text.size() < size) {
     if (random.below(40) == 0) text += "\r\n";  // a blank record
     for (int i = 0; i < columns; ++i) {
@@ -62,26 +62,26 @@ std::string random_file(testing::Lcg& random, int columns, bool name_column) {
 // Passes 2 and 3 as their steps say, one field and one writer operation at a time, over the
 // byte rules applied to the whole file; nothing when a read would fail.
 std::optional<std::string> report_by_the_steps(const std::string& file, int columns) {
-  const auto read_field = [](textio::TextSource& source, std::string& value) {
+  const auto read_field = [](datafile::TextSource& source, std::string& value) {
     struct Sink {
       std::string text;
       bool put(char c) {
         text += c;
-        return text.size() < textio::GATHER_LIMIT;
+        return text.size() < datafile::GATHER_LIMIT;
       }
     } sink;
-    if (textio::gather_field(source, sink) != textio::Gathered::complete) return false;
-    value = textio::field_value(sink.text);
+    if (datafile::gather_field(source, sink) != datafile::Gathered::complete) return false;
+    value = datafile::field_value(sink.text);
     return true;
   };
-  const auto skip_line = [](textio::TextSource& source) {
+  const auto skip_line = [](datafile::TextSource& source) {
     struct Drop {
       bool put(char) { return true; }
     } drop;
-    textio::gather_line(source, drop);
+    datafile::gather_line(source, drop);
   };
   Layout layout = make_layout(columns);
-  textio::TextSource pass2(file);
+  datafile::TextSource pass2(file);
   skip_line(pass2);
   std::string value;
   do {
@@ -94,7 +94,7 @@ std::optional<std::string> report_by_the_steps(const std::string& file, int colu
 
   PassFiles files;
   files.writer.create("ZK.TXT");
-  textio::TextSource pass3(file);
+  datafile::TextSource pass3(file);
   skip_line(pass3);
   for (std::string& header : layout.headers) {
     if (!read_field(pass3, header)) return std::nullopt;

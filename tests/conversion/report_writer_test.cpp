@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "console/stream_console.h"
 #include "conversion/conversion_support.h"
 #include "conversion/program_flow.h"
-#include "textio/stream_console.h"
 
 namespace de103::conversion {
 namespace {
@@ -276,7 +276,7 @@ TEST_F(ReportTest, NothingAfterTheHeaderFailsAfterTheHeaderWasWritten) {
   files_.fs.files[REPORT_PATH] = "an older report";
   measure(crlf_lines({"T", "Code,Value"}));
 
-  EXPECT_EQ(failure_of([&] { write_report(); }), textio::INPUT_PAST_END);
+  EXPECT_EQ(failure_of([&] { write_report(); }), run::INPUT_PAST_END);
 
   // The end of the run closes what is open.
   files_.reader.close();
@@ -307,19 +307,19 @@ class RunOverExistingReport : public ::testing::Test {
 
   PassFiles files_;
   CapturedOutput shown_;
-  textio::StreamConsoleOutput output_{shown_, textio::StreamConsoleOutput::REDIRECTED_WIDTH};
+  console::StreamConsoleOutput output_{shown_, console::StreamConsoleOutput::REDIRECTED_WIDTH};
   ScriptedKeys keys_{"zk.csv", ""};
-  textio::Console console_{output_, keys_};
+  console::Console console_{output_, keys_};
 };
 
 TEST_F(RunOverExistingReport, FailureInPass1LeavesItUntouched) {
-  EXPECT_EQ(run("Only a title\r\n"), textio::INPUT_PAST_END);
+  EXPECT_EQ(run("Only a title\r\n"), run::INPUT_PAST_END);
   EXPECT_EQ(files_.fs.files.at(REPORT_PATH), "an older report");
   EXPECT_FALSE(report_touched());
 }
 
 TEST_F(RunOverExistingReport, FailureInPass2LeavesItUntouched) {
-  EXPECT_EQ(run(crlf_lines({"T", "A,B", "1,2", "3"})), textio::INPUT_PAST_END);
+  EXPECT_EQ(run(crlf_lines({"T", "A,B", "1,2", "3"})), run::INPUT_PAST_END);
   EXPECT_EQ(files_.fs.files.at(REPORT_PATH), "an older report");
   EXPECT_FALSE(report_touched());
 }

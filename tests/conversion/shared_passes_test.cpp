@@ -31,7 +31,7 @@ template <class Body>
 std::optional<int> failure_at(std::string& place, Body&& body) {
   try {
     body();
-  } catch (const textio::RunError& error) {
+  } catch (const run::RunError& error) {
     place = error.place().text();
     return error.number();
   }
@@ -66,8 +66,8 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   fs.read_chunk = read_chunk;
   fs.files[INPUT_PATH] = content;
   if (faults) faults(fs);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
   Measured measured;
   measured.failure = failure_at(measured.failure_place, [&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
@@ -221,7 +221,7 @@ TEST(SharedWidthScan, SharesAPlainFileAndMeasuresItAsTheReaderAlone) {
   EXPECT_EQ(shared.failure, std::nullopt);
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
   // The run's own thread read the title's block only: the rest was read by the others.
-  EXPECT_LE(shared.bytes_read_here, textio::FILE_BLOCK_SIZE);
+  EXPECT_LE(shared.bytes_read_here, datafile::FILE_BLOCK_SIZE);
   EXPECT_EQ(alone.bytes_read_plainly, content.size());
 }
 
@@ -233,8 +233,8 @@ TEST(SharedWidthScan, SharesAgainBehindAPartThatDoesNotHold) {
   const Measured shared = measure(content, {4, 1, 4096, 4096});
 
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
-  EXPECT_LT(shared.bytes_read_here, 4 * textio::FILE_BLOCK_SIZE);
-  EXPECT_GT(content.size(), 12 * textio::FILE_BLOCK_SIZE);
+  EXPECT_LT(shared.bytes_read_here, 4 * datafile::FILE_BLOCK_SIZE);
+  EXPECT_GT(content.size(), 12 * datafile::FILE_BLOCK_SIZE);
 }
 
 TEST(SharedWidthScan, StaysWithTheReaderAloneForSmallFilesOrOneThread) {
@@ -267,7 +267,7 @@ TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
     const Measured shared = measure(content, {4, 1, 3000, 3000}, SIZE_MAX, refused_read);
     EXPECT_TRUE(alone.all_closed);
     EXPECT_TRUE(shared.all_closed);
-    EXPECT_EQ(shared.failure, textio::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(shared.failure, run::DISK_MEDIA_ERROR) << "from " << from;
     EXPECT_EQ(shared.failure, alone.failure) << "from " << from;
   }
 }
@@ -291,7 +291,7 @@ Faults refused_from(int pass, std::uint64_t from) {
 // Bytes of a file of a few plain blocks for a one-time refusal: in the first block behind the
 // header, at a block's start and end, in the middle, in the last block.
 std::vector<std::uint64_t> bytes_to_refuse(std::uint64_t size) {
-  const std::uint64_t block = textio::FILE_BLOCK_SIZE;
+  const std::uint64_t block = datafile::FILE_BLOCK_SIZE;
   return {block / 2, block, 2 * block - 1, size / 2, size - 3};
 }
 
@@ -305,16 +305,16 @@ TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
   // The host gives the bytes to the next read: the part's refusal must not be read over. The
   // run fails as the reader alone fails when its reading is refused where the part's was.
   const std::string content = fund_list(9000);
-  ASSERT_GT(content.size(), 4 * textio::FILE_BLOCK_SIZE);
+  ASSERT_GT(content.size(), 4 * datafile::FILE_BLOCK_SIZE);
   for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
     const Measured alone = measure(content, {}, SIZE_MAX, refused_once(2, byte));
-    ASSERT_EQ(alone.failure, textio::DEVICE_IO_ERROR) << "byte " << byte;
+    ASSERT_EQ(alone.failure, run::DEVICE_IO_ERROR) << "byte " << byte;
     for (const WorkSharing& sharing : SHARINGS) {
       const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
       const Measured shared = measure(content, sharing, SIZE_MAX, refused_once(2, byte));
       const Measured alone_there =
           measure(content, {}, SIZE_MAX, refused_from(2, shared.refused_position));
-      EXPECT_EQ(shared.failure, textio::DEVICE_IO_ERROR) << with;
+      EXPECT_EQ(shared.failure, run::DEVICE_IO_ERROR) << with;
       if (holds_records(sharing)) {
         EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
       }
@@ -333,8 +333,8 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
     testing::FaultFileSystem fs;
     fs.transfers_on_threads = true;
     fs.files[INPUT_PATH] = content;
-    textio::ChannelTable channels;
-    textio::SequentialReader reader(fs, channels);
+    datafile::ChannelTable channels;
+    datafile::SequentialReader reader(fs, channels);
     reader.open("ZK.CSV");
     std::vector<std::string> lines{std::string(reader.read_line())};
     const std::uint64_t first = reader.offset();
@@ -343,7 +343,7 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
     SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
     ASSERT_TRUE(parts.planned());
     const SharedParts::Running running = parts.start([&](std::size_t, std::size_t slot,
-                                                         textio::SequentialReader& part_reader,
+                                                         datafile::SequentialReader& part_reader,
                                                          std::uint64_t limit) {
       if (part_of(limit) == SHORT_OF_MEMORY) throw std::bad_alloc();
       kept[slot].clear();
@@ -367,14 +367,13 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
           alone.push_back(part_of(limit));
           reader.resume_at(parts.resume_offset());
           while (!reader.at_end() && !SharedParts::at_part_end(reader, limit)) {
-            if (!reader_has_room)
-              textio::fail_run(textio::OUT_OF_MEMORY, textio::CallSite::current());
+            if (!reader_has_room) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
             lines.emplace_back(reader.read_line());
           }
           parts.went_on_alone(reader.offset());
           if (reader.at_end()) return;
         }
-      } catch (const textio::RunError& error) {
+      } catch (const run::RunError& error) {
         place = error.place().text();
         throw;
       }
@@ -389,7 +388,7 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
       EXPECT_EQ(read, content);
       EXPECT_EQ(alone.size(), 1u);
     } else {
-      EXPECT_EQ(failure, textio::OUT_OF_MEMORY);
+      EXPECT_EQ(failure, run::OUT_OF_MEMORY);
       EXPECT_FALSE(place.empty());
     }
   }
@@ -416,9 +415,9 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   fs.read_chunk = read_chunk;
   fs.files[INPUT_PATH] = content;
   if (faults) faults(fs);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
-  textio::ColumnWriter writer(fs, channels);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  datafile::ColumnWriter writer(fs, channels);
   Written written;
   written.failure = failure_at(written.failure_place, [&] {
     Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
@@ -483,7 +482,7 @@ TEST(SharedRows, HoldWhereAPartEndsRightAtABlockEnd) {
 
   EXPECT_TRUE(shared.report == alone.report);
   // The run's own thread read its first block only.
-  EXPECT_LE(shared.bytes_read_here, textio::FILE_BLOCK_SIZE);
+  EXPECT_LE(shared.bytes_read_here, datafile::FILE_BLOCK_SIZE);
 }
 
 TEST(SharedRows, ShareAgainBehindAPartThatDoesNotHold) {
@@ -496,8 +495,8 @@ TEST(SharedRows, ShareAgainBehindAPartThatDoesNotHold) {
   const Written shared = convert(content, {4, 1, 4096});
 
   EXPECT_TRUE(shared.report == alone.report);
-  EXPECT_LT(shared.bytes_read_here, 4 * textio::FILE_BLOCK_SIZE);
-  EXPECT_GT(content.size(), 12 * textio::FILE_BLOCK_SIZE);
+  EXPECT_LT(shared.bytes_read_here, 4 * datafile::FILE_BLOCK_SIZE);
+  EXPECT_GT(content.size(), 12 * datafile::FILE_BLOCK_SIZE);
 }
 
 TEST(SharedRows, WriteTheWorkedExamplesAsTheReaderAlone) {
@@ -533,7 +532,7 @@ TEST(SharedRows, ARefusedReadFailsAsForTheReaderAlone) {
     const Written shared = convert(content, {4, 1, 3000}, SIZE_MAX, refused_read);
     EXPECT_TRUE(alone.all_closed);
     EXPECT_TRUE(shared.all_closed);
-    EXPECT_EQ(shared.failure, textio::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(shared.failure, run::DISK_MEDIA_ERROR) << "from " << from;
     EXPECT_EQ(shared.failure, alone.failure) << "from " << from;
     EXPECT_TRUE(shared.report == alone.report) << "from " << from;
   }
@@ -545,7 +544,7 @@ TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   const Faults full_disk = [room](testing::FaultFileSystem& fs) { fs.disk_room = room; };
   const Written alone = convert(content, {}, SIZE_MAX, full_disk);
   const Written shared = convert(content, {4, 1, 3000}, SIZE_MAX, full_disk);
-  EXPECT_EQ(shared.failure, textio::DISK_FULL);
+  EXPECT_EQ(shared.failure, run::DISK_FULL);
   EXPECT_EQ(shared.failure, alone.failure);
   EXPECT_EQ(shared.report.size(), room);
   EXPECT_TRUE(shared.report == alone.report);
@@ -562,7 +561,7 @@ TEST(SharedRows, AFullDiskIsToldAtThePlaceOfTheReaderAlone) {
     for (const WorkSharing& sharing : SHARINGS) {
       const std::string with = "room " + std::to_string(room) + ", " + sharing_text(sharing);
       const Written shared = convert(content, sharing, SIZE_MAX, full_disk);
-      EXPECT_EQ(shared.failure, textio::DISK_FULL) << with;
+      EXPECT_EQ(shared.failure, run::DISK_FULL) << with;
       EXPECT_EQ(shared.failure_place, alone.failure_place) << with;
       EXPECT_TRUE(shared.report == alone.report) << with;
     }
@@ -576,13 +575,13 @@ TEST(SharedRows, AReadRefusedOnceIsTheRunsFailure) {
   const std::string clean = convert(content, {}).report;
   for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
     const Written alone = convert(content, {}, SIZE_MAX, refused_once(3, byte));
-    ASSERT_EQ(alone.failure, textio::DEVICE_IO_ERROR) << "byte " << byte;
+    ASSERT_EQ(alone.failure, run::DEVICE_IO_ERROR) << "byte " << byte;
     for (const WorkSharing& sharing : SHARINGS) {
       const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
       const Written shared = convert(content, sharing, SIZE_MAX, refused_once(3, byte));
       const Written alone_there =
           convert(content, {}, SIZE_MAX, refused_from(3, shared.refused_position));
-      EXPECT_EQ(shared.failure, textio::DEVICE_IO_ERROR) << with;
+      EXPECT_EQ(shared.failure, run::DEVICE_IO_ERROR) << with;
       if (holds_records(sharing)) {
         EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
         EXPECT_TRUE(shared.report == alone_there.report)

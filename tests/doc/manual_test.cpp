@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "textio/run_error.h"
+#include "run/run_error.h"
 
 namespace {
 
-using de103::textio::failure_message;
+using de103::run::failure_message;
 
 // Every distinct message that a failure number from 1 to 255 can show, less the one that
 // stands for a number without a message of its own.

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/byte_stream_fakes.h"
+#include "console/console.h"
+#include "console/stream_console.h"
 #include "conversion/program_flow.h"
 #include "support/fault_file_system.h"
-#include "textio/byte_stream_fakes.h"
-#include "textio/console.h"
-#include "textio/stream_console.h"
 
 namespace de103::faults {
 
@@ -47,9 +47,9 @@ struct FaultRun {
   int run() {
     testing::ScriptedInput in(typed);
     testing::CapturedOutput captured;
-    textio::StreamConsoleOutput output(captured, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
-    textio::StreamKeyInput keys(in);
-    textio::Console console(output, keys);
+    console::StreamConsoleOutput output(captured, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+    console::StreamKeyInput keys(in);
+    console::Console console(output, keys);
     exit_code = conversion::run_program(console, fs, false, nullptr, sharing());
     out = captured.log;
     return exit_code;

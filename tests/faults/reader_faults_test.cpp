@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
+#include "datafile/block_size.h"
+#include "datafile/field_rules.h"
 #include "faults/fault_run.h"
-#include "textio/block_size.h"
-#include "textio/field_rules.h"
 
 namespace de103::faults {
 namespace {
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedRead,
 TEST(RefusedReadInPassThree, LeavesTheRowsOfTheRecordsReadWholeBeforeIt) {
   constexpr int RECORDS = 4000;
   const std::string input = EvenInput::of(RECORDS);
-  const std::size_t block = textio::FILE_BLOCK_SIZE;
+  const std::size_t block = datafile::FILE_BLOCK_SIZE;
   ASSERT_LT(EvenInput::offset_of(1984), block);
   ASSERT_GT(EvenInput::offset_of(1985), block);
   const struct {
@@ -140,7 +140,7 @@ TEST(RefusedReadInPassThree, LeavesTheRowsOfTheRecordsReadWholeBeforeIt) {
 TEST(ReadRefusedOnce, EndsTheRunInThePassThatMetIt) {
   constexpr int RECORDS = 8000;
   const std::string input = EvenInput::of(RECORDS);
-  const std::size_t block = textio::FILE_BLOCK_SIZE;
+  const std::size_t block = datafile::FILE_BLOCK_SIZE;
   ASSERT_GT(input.size(), 4 * block);
   for (const int pass : {2, 3}) {
     for (const std::size_t byte : {block + 7, 2 * block, input.size() / 2, input.size() - 2}) {
@@ -213,7 +213,7 @@ TEST(HostileInput, EndlessLineWithoutALineEndFailsAtTheGatheringLimit) {
 
     EXPECT_EQ(run.run(), 255);
     EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Illegal function call"}));
-    EXPECT_LE(run.fs.bytes_read, textio::FILE_BLOCK_SIZE);
+    EXPECT_LE(run.fs.bytes_read, datafile::FILE_BLOCK_SIZE);
     EXPECT_TRUE(run.fs.all_closed());
     EXPECT_EQ(run.report(), "<none>");
   }
@@ -231,7 +231,7 @@ TEST(HostileInput, QuotedFieldThatNeverClosesFailsAtTheGatheringLimit) {
 
 // One byte less than the limit is read whole.
 TEST(HostileInput, LineOfOneByteBelowTheLimitIsATitle) {
-  const std::string title(textio::GATHER_LIMIT - 1, 't');
+  const std::string title(datafile::GATHER_LIMIT - 1, 't');
   FaultRun run;
   run.fs.files[INPUT_PATH] = title + "\r\nA\r\n1\r\n";
 

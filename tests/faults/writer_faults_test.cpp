@@ -10,12 +10,12 @@
 #include <regex>
 #include <string>
 
+#include "conversion/run_frame.h"
+#include "datafile/block_size.h"
+#include "datafile/channel_table.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
 #include "faults/fault_run.h"
-#include "textio/block_size.h"
-#include "textio/channel_table.h"
-#include "textio/column_writer.h"
-#include "textio/run_frame.h"
-#include "textio/sequential_reader.h"
 
 namespace de103::faults {
 namespace {
@@ -23,7 +23,7 @@ namespace {
 using platform::Refusal;
 using testing::FaultFileSystem;
 
-constexpr std::size_t BLOCK = textio::FILE_BLOCK_SIZE;
+constexpr std::size_t BLOCK = datafile::FILE_BLOCK_SIZE;
 
 // An input whose report runs over more than three blocks, and that report.
 const std::string& large_input() {
@@ -220,13 +220,13 @@ TEST(FullDiskInADirectWrite, KeepsTheBytesTheDiskTookOfTheLongText) {
   fs.disk_room = BLOCK + BLOCK / 2 + 3;
   testing::ScriptedInput in;
   testing::CapturedOutput out;
-  textio::StreamConsoleOutput output(out, textio::StreamConsoleOutput::REDIRECTED_WIDTH);
-  textio::StreamKeyInput keys(in);
-  textio::Console console(output, keys);
-  textio::ChannelTable channels;
-  textio::SequentialReader reader(fs, channels);
-  textio::ColumnWriter writer(fs, channels);
-  textio::RunFrame frame(console, channels, false);
+  console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+  console::StreamKeyInput keys(in);
+  console::Console console(output, keys);
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  datafile::ColumnWriter writer(fs, channels);
+  conversion::RunFrame frame(console, channels, false);
   std::string text;
   for (std::size_t i = 0; i < 3 * BLOCK; ++i) text.push_back(static_cast<char>('a' + i % 26));
   const std::string first_block(BLOCK, 'x');

@@ -1,0 +1,348 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "datafile/field_rules.h"
+
+namespace de103::datafile {
+
+// The fast path of the field rules: fields taken whole from a block of the file, many bytes
+// looked at at a time. Whatever it cannot take exactly as the rules would, it leaves to them.
+
+// Bytes behind the valid bytes of a block given to gather_field_in_block: the first holds
+// FIELD_SCAN_SENTINEL, and the scan may read (never use) the others.
+inline constexpr std::size_t FIELD_SCAN_PADDING = 64;
+// An LF: a byte that ends every scan and sends the field to gather_field.
+inline constexpr char FIELD_SCAN_SENTINEL = '\n';
+
+// Where the bytes that can end an unquoted field or must not be gathered as they stand (comma,
+// CR, LF, NUL) lie in one 64-byte stretch of a block: bit i for the byte at `base` + i. It is
+// kept from field to field, so that finding the end of the next field costs a shift and a bit
+// scan, not a wait for the bytes behind the last one.
+struct FieldStops {
+  static constexpr std::size_t STRETCH = 64;
+  // So far below every position that each one is taken for a stretch not yet looked at.
+  static constexpr std::size_t NONE = std::size_t{0} - STRETCH;
+  std::size_t base = NONE;
+  std::uint64_t bits = 0;
+
+  // For the 64 bytes from `block` + `at` (a multiple of STRETCH).
+  void find(const char* block, std::size_t at) {
+    base = at;
+    const char* p = block + at;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i stops =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
+                       _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, nul)));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops)))
+              << (16 * i);
+    }
+#else
+    bits = 0;
+    for (std::size_t i = 0; i < STRETCH; ++i) {
+      const char c = p[i];
+      if (c == ',' || c == '\r' || c == '\n' || c == '\0') bits |= std::uint64_t{1} << i;
+    }
+#endif
+  }
+
+  // The first stop at or behind `at`; the caller guarantees one (the sentinel).
+  std::size_t next(const char* block, std::size_t at) {
+    if (at - base >= STRETCH) find(block, at & ~(STRETCH - 1));
+    std::uint64_t ahead = bits >> (at - base);
+    if (ahead) return at + static_cast<std::size_t>(__builtin_ctzll(ahead));
+    for (;;) {
+      find(block, base + STRETCH);
+      if (bits) return base + static_cast<std::size_t>(__builtin_ctzll(bits));
+    }
+  }
+};
+
+// The next field taken whole from the bytes [position, valid) of a block, exactly as
+// gather_field would gather it, without copying: the gathered bytes stand in the block
+// unchanged. That is so for the common field, whose end (and, after a CR, the byte that
+// decides the line end) lies inside the block and which holds no byte that gathering drops
+// (NUL, LF, a CR behind an LF). For any other field it returns false and consumes nothing, and
+// gather_field must read it from the same position.
+//
+// block[valid] must hold FIELD_SCAN_SENTINEL, with FIELD_SCAN_PADDING readable bytes from there;
+// `stops` belongs to the block and is reset to FieldStops{} when the block is filled anew.
+struct BlockField {
+  std::string_view gathered;
+  std::size_t next = 0;  // where the following read begins
+};
+
+inline bool gather_field_in_block(const char* block, std::size_t position, std::size_t valid,
+                                  FieldStops& stops, BlockField& field) {
+  const char* const end = block + valid;
+  const char* p = block + position;
+  while (*p == ' ') ++p;  // the sentinel stops this too
+  const char* stop;
+  const char* after;  // the comma or CR that ends the field, or the byte in front of the next
+  if (*p != '"') {
+    stop = block + stops.next(block, static_cast<std::size_t>(p - block));
+    // An LF or NUL, the sentinel at the block's end included, needs the byte rules.
+    if (static_cast<unsigned char>(*stop) <= '\n') return false;
+    after = stop;
+  } else {
+    stop = static_cast<const char*>(std::memchr(p + 1, '"', end - p - 1));
+    if (!stop || std::memchr(p + 1, '\0', stop - p - 1)) return false;
+    after = stop + 1;
+    while (*after == ' ') ++after;
+    if (after == end) return false;
+    if (*after != ',' && *after != '\r') --after;  // any other byte starts the next field
+  }
+  if (static_cast<std::size_t>(stop - p) >= GATHER_LIMIT) return false;
+  if (*after == '\r') {
+    if (after + 1 == end) return false;  // whether an LF follows is for the next block to say
+    if (after[1] == '\n') ++after;
+  }
+  field.gathered = std::string_view(p, stop - p);
+  field.next = static_cast<std::size_t>(after + 1 - block);
+  return true;
+}
+
+// The bytes of one 64-byte stretch of a block that the walk over many fields looks at: bit i
+// for the byte at the stretch's start + i.
+struct ByteClasses {
+  std::uint64_t enders = 0;      // comma, CR
+  std::uint64_t returns = 0;     // CR
+  std::uint64_t line_feeds = 0;  // LF
+  std::uint64_t nuls = 0;        // NUL
+  std::uint64_t openers = 0;     // blank, TAB, quote: a field that begins with one needs the rules
+  std::uint64_t blanks = 0;      // blank: a field that ends with one is trimmed
+
+  ByteClasses() = default;
+  explicit ByteClasses(const char* p) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
+      const __m128i is_blank = _mm_cmpeq_epi8(bytes, blank);
+      const auto bits = [i](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * i);
+      };
+      enders |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), is_cr));
+      returns |= bits(is_cr);
+      line_feeds |= bits(_mm_cmpeq_epi8(bytes, lf));
+      nuls |= bits(_mm_cmpeq_epi8(bytes, zero));
+      openers |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), is_blank),
+                                   _mm_cmpeq_epi8(bytes, tab)));
+      blanks |= bits(is_blank);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      switch (p[i]) {
+        case ',':
+          enders |= bit;
+          break;
+        case '\r':
+          enders |= bit;
+          returns |= bit;
+          break;
+        case '\n':
+          line_feeds |= bit;
+          break;
+        case '\0':
+          nuls |= bit;
+          break;
+        case ' ':
+          blanks |= bit;
+          openers |= bit;
+          break;
+        case '\t':
+        case '"':
+          openers |= bit;
+          break;
+      }
+    }
+#endif
+  }
+};
+
+// The values of as many fields in a row as gather_field_in_block and field_value would give,
+// up to `capacity`, from `position` on; `position` moves behind the last one. It stops at the
+// first field that needs the byte rules, which gather_field must then read from `position`.
+//
+// Most fields of a data file are plain: they begin with a byte that is neither a blank, a TAB
+// nor a quote, end with a comma or CR behind a byte that is not a blank, and hold no LF and no
+// NUL. Such a field is its own value, from its first byte to its ender. The walk finds, for a
+// stretch of 64 bytes at a time, every ender and which of them end a field that is not plain,
+// with a few operations on the bit masks of the stretch (a carry run from each byte that spoils
+// a field to the ender of that field), so that going from field to field costs a bit scan and
+// no wait for the bytes. A field that is not plain takes the whole way through
+// gather_field_in_block and field_value, and the walk begins anew behind it.
+template <class Classes>
+[[gnu::always_inline]] inline std::size_t walk_fields_in_block(const char* block,
+                                                               std::size_t& position,
+                                                               std::size_t valid, FieldStops& stops,
+                                                               std::string_view* values,
+                                                               std::size_t capacity) {
+  std::size_t count = 0;
+  std::size_t start = position;
+  // The CR of a block's last byte ends a field whose line end the next block decides.
+  const std::size_t walk_end = valid - (valid > 0 && block[valid - 1] == '\r');
+  while (count < capacity && start < valid) {
+    // A walk over the stretches from the one holding `start`.
+    std::size_t base = start & ~std::size_t{63};
+    std::uint64_t below_start = (std::uint64_t{1} << (start - base)) - 1;
+    std::uint64_t carry = 0;              // a spoilt field runs on into this stretch
+    std::uint64_t previous_cr = 0;        // the last byte of the stretch before was a CR
+    std::uint64_t previous_ender = 0;     // ... an ender
+    std::uint64_t previous_blank = 0;     // ... a blank
+    std::uint64_t previous_line_end = 0;  // ... the LF of a CR LF
+    std::uint64_t first_start = std::uint64_t{1} << (start - base);
+    bool spoilt = false;
+    while (!spoilt && count < capacity) {
+      const Classes c(block + base);
+      std::uint64_t enders = c.enders & ~below_start;
+      if (walk_end - base < 64) enders &= (std::uint64_t{1} << (walk_end - base)) - 1;
+      // The LFs of CR LF belong to the line end; any other LF, and every NUL, spoils its field.
+      // (Only a CR of this walk: one in front of `start` has had its line end.)
+      const std::uint64_t after_cr = (c.returns & ~below_start) << 1 | previous_cr;
+      const std::uint64_t line_end_lfs = c.line_feeds & after_cr;
+      const std::uint64_t after_ender = c.enders << 1 | previous_ender;
+      const std::uint64_t starts =
+          ((after_ender & ~line_end_lfs) | line_end_lfs << 1 | previous_line_end | first_start) &
+          ~below_start;
+      const std::uint64_t spoilers =
+          ((c.openers & starts) | c.nuls | (c.line_feeds & ~line_end_lfs)) & ~below_start;
+      // Each spoiler's carry runs over the bytes that are not enders and stops at (sets) the
+      // ender of its field.
+      const std::uint64_t not_enders = ~c.enders;
+      std::uint64_t sum;
+      const bool out1 = __builtin_add_overflow(not_enders, spoilers, &sum);
+      const bool out2 = __builtin_add_overflow(sum, carry, &sum);
+      const std::uint64_t trimmed = (c.blanks << 1 | previous_blank) & c.enders;
+      const std::uint64_t bad = ((sum & c.enders) | trimmed) & enders;
+      carry = out1 || out2;
+      previous_cr = c.returns >> 63;
+      previous_ender = c.enders >> 63;
+      previous_blank = c.blanks >> 63;
+      previous_line_end = line_end_lfs >> 63;
+      first_start = 0;
+      below_start = 0;
+
+      // The enders in front of the first bad one end plain fields. The CRs among them that an
+      // LF follows (in the next stretch, for the last byte) take it along into the line end.
+      std::uint64_t plain = bad ? enders & ((bad & -bad) - 1) : enders;
+      const std::uint64_t cr_lfs =
+          (c.returns & (c.line_feeds >> 1)) |
+          (c.returns & (std::uint64_t{block[base + 64] == '\n'} << 63));
+      if (count + 64 <= capacity && base + 64 - start < GATHER_LIMIT) [[likely]] {
+        // Neither the capacity nor the limit can be met in this stretch.
+        while (plain) {
+          const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(plain));
+          const std::size_t end = base + bit;
+          values[count++] = std::string_view(block + start, end - start);
+          start = end + 1 + ((cr_lfs >> bit) & 1);
+          plain &= plain - 1;
+        }
+        spoilt = bad != 0;
+      } else {
+        for (; plain; plain &= plain - 1) {
+          const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(plain));
+          const std::size_t end = base + bit;
+          if (end - start >= GATHER_LIMIT || count == capacity) break;
+          values[count++] = std::string_view(block + start, end - start);
+          start = end + 1 + ((cr_lfs >> bit) & 1);
+        }
+        spoilt = bad != 0 || plain != 0;
+      }
+      if (spoilt) break;
+      base += 64;
+      if (base >= walk_end) break;
+    }
+    if (count == capacity || start >= valid) break;
+    // The field at `start` is not plain, or its ender lies beyond the walk.
+    BlockField field;
+    if (!gather_field_in_block(block, start, valid, stops, field)) break;
+    values[count++] = field_value(field.gathered);
+    start = field.next;
+  }
+  position = start;
+  return count;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same classes from two 32-byte loads, on a processor that has AVX2.
+struct ByteClassesAvx2 : ByteClasses {
+  [[gnu::target("avx2")]] explicit ByteClassesAvx2(const char* p) : ByteClasses() {
+    const __m256i comma = _mm256_set1_epi8(',');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i zero = _mm256_setzero_si256();
+    const auto bits = [](int low, int high) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(low)) |
+             static_cast<std::uint64_t>(static_cast<unsigned>(high)) << 32;
+    };
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i cr_low = _mm256_cmpeq_epi8(low, cr), cr_high = _mm256_cmpeq_epi8(high, cr);
+    const __m256i blank_low = _mm256_cmpeq_epi8(low, blank);
+    const __m256i blank_high = _mm256_cmpeq_epi8(high, blank);
+    enders = bits(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, comma), cr_low)),
+                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(high, comma), cr_high)));
+    returns = bits(_mm256_movemask_epi8(cr_low), _mm256_movemask_epi8(cr_high));
+    line_feeds = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)),
+                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
+    nuls = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)),
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
+    openers = bits(_mm256_movemask_epi8(
+                       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, quote), blank_low),
+                                       _mm256_cmpeq_epi8(low, tab))),
+                   _mm256_movemask_epi8(
+                       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, quote), blank_high),
+                                       _mm256_cmpeq_epi8(high, tab))));
+    blanks = bits(_mm256_movemask_epi8(blank_low), _mm256_movemask_epi8(blank_high));
+  }
+};
+
+[[gnu::target("avx2")]] inline std::size_t walk_fields_in_block_avx2(
+    const char* block, std::size_t& position, std::size_t valid, FieldStops& stops,
+    std::string_view* values, std::size_t capacity) {
+  return walk_fields_in_block<ByteClassesAvx2>(block, position, valid, stops, values, capacity);
+}
+#endif
+
+inline std::size_t gather_fields_in_block(const char* block, std::size_t& position,
+                                          std::size_t valid, FieldStops& stops,
+                                          std::string_view* values, std::size_t capacity) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    return walk_fields_in_block_avx2(block, position, valid, stops, values, capacity);
+  }
+#endif
+  return walk_fields_in_block<ByteClasses>(block, position, valid, stops, values, capacity);
+}
+
+}  // namespace de103::datafile

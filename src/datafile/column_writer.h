@@ -1,0 +1,296 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "datafile/block_size.h"
+#include "datafile/channel_table.h"
+#include "datafile/write_behind.h"
+#include "platform/file_system.h"
+#include "run/call_site.h"
+#include "run/run_checks.h"
+
+namespace de103::datafile {
+
+// Writes the report file on channel 2: texts, CR LF line ends and tab stops reached with blanks.
+//
+// `column` counts the printable bytes (20h and up) since the last line end or CR, modulo 256;
+// a target of tab_to left of it starts a new line first. Bytes wait in a block and reach the
+// file when a byte arrives for a full block and at close; the file is cut to length 0 just
+// before the first block goes out, so an existing report survives until then. A refused block
+// is reported by the operation that handed it over, though with a file system that writes
+// behind the writer the report may come with a later operation.
+class ColumnWriter final : public OpenChannel {
+ public:
+  static constexpr int FILE_LINE_WIDTH = 255;
+
+  ColumnWriter(platform::FileSystem& file_system, ChannelTable& channels);
+  ~ColumnWriter();
+  ColumnWriter(const ColumnWriter&) = delete;
+  ColumnWriter& operator=(const ColumnWriter&) = delete;
+
+  void create(std::string_view name, const run::CallSite& where = run::CallSite::current());
+  // The three writing operations append straight to the block when their bytes fit in it (no
+  // hand-over can then fall inside them); the rest is left to the general path.
+  void write_text(std::string_view text, const run::CallSite& where = run::CallSite::current()) {
+    check_run();
+    if (open_ && text.size() <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      block_fill_ = static_cast<std::size_t>(put_text(block_ + block_fill_, text) - block_);
+      column_ = column_after(column_, text);
+      return;
+    }
+    write_text_slowly(text, where);
+  }
+  void end_line(const run::CallSite& where = run::CallSite::current()) {
+    check_run();
+    if (open_ && 2 <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      block_[block_fill_] = '\r';
+      block_[block_fill_ + 1] = '\n';
+      block_fill_ += 2;
+      column_ = 0;
+      return;
+    }
+    end_line_slowly(where);
+  }
+  // n is the 1-based column to reach; a negative n aims at column 1, one above 255 at its
+  // remainder modulo 255.
+  void tab_to(int n, const run::CallSite& where = run::CallSite::current()) {
+    check_run();
+    const std::uint8_t stop = tab_stop(n);
+    if (open_ && FILE_LINE_WIDTH + 2 + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
+      block_fill_ = static_cast<std::size_t>(put_tab(block_ + block_fill_, column_, stop) - block_);
+      return;
+    }
+    tab_to_slowly(stop, where);
+  }
+  // A run of operations whose bytes are known beforehand to be at most `bytes` (a tab_to counts
+  // for its line end and its blanks: 2 + tab_stop(n)) can be made as one. begin_run checks the
+  // run once, for all of them, and tells whether they fit in the block as it stands; if so, the
+  // Run makes them, straight into the block, without a check, a look for room or a hand-over,
+  // and end_run takes its bytes and counter. If not, the ordinary operations make them.
+  class Run {
+   public:
+    void write_text(std::string_view text) {
+      out_ = put_text(out_, text);
+      column_ = column_after(column_, text);
+    }
+    // A text followed by at least READ_AHEAD readable bytes, whatever they hold: a short one
+    // is moved, and told free of control bytes, as one 32-byte stretch.
+    void write_readable_text(std::string_view text) {
+      if (!put_readable_text(out_, column_, text)) write_text(text);
+    }
+    void end_line() {
+      out_[0] = '\r';
+      out_[1] = '\n';
+      out_ += 2;
+      column_ = 0;
+    }
+    void tab_to(int n) { reach(tab_stop(n)); }
+    // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
+    void reach(std::uint8_t stop) { out_ = put_tab(out_, column_, stop); }
+
+    // A run into memory of one's own, from `out` on, the counter standing at `column`: it
+    // lays out the same bytes as into the writer's block, and needs room for them and
+    // ROOM_SLACK more.
+    static Run into(char* out, std::uint8_t column) {
+      Run run;
+      run.out_ = out;
+      run.column_ = column;
+      return run;
+    }
+    char* end() const { return out_; }
+    std::uint8_t column() const { return column_; }
+
+   private:
+    friend class ColumnWriter;
+    char* out_ = nullptr;
+    std::uint8_t column_ = 0;
+  };
+  static constexpr std::size_t READ_AHEAD = 32;
+  bool begin_run(std::size_t bytes, Run& run) {
+    check_run();
+    if (!open_ || bytes + ROOM_SLACK > FILE_BLOCK_SIZE - block_fill_) return false;
+    run.out_ = block_ + block_fill_;
+    run.column_ = column_;
+    return true;
+  }
+  void end_run(const Run& run) {
+    block_fill_ = static_cast<std::size_t>(run.out_ - block_);
+    column_ = run.column_;
+  }
+
+  // Bytes laid out beforehand by runs into memory, which leave the counter at `column`; they go
+  // to the file in the same blocks as the operations that make them would send.
+  void write_laid_out(std::string_view bytes, std::uint8_t column,
+                      const run::CallSite& where = run::CallSite::current());
+
+  // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
+  void close(const run::CallSite& where = run::CallSite::current()) override;
+
+  bool is_open() const { return open_; }
+  // The run's checks, made before each operation; none when unset. A write that a signal
+  // interrupts acts on a stop signal at once; once the run stops, it is given up.
+  void set_checks(run::RunChecks* checks) {
+    checks_ = checks;
+    if (blocks_) blocks_->set_checks(checks);
+  }
+  std::uint8_t column() const { return column_; }
+  // The counter value that tab_to(n) aims at: it writes at most that many blanks.
+  static std::uint8_t tab_stop(int n) {
+    int target = n < 0 ? 0 : n;
+    if (target > FILE_LINE_WIDTH) target %= FILE_LINE_WIDTH;
+    return static_cast<std::uint8_t>(target > 0 ? target - 1 : 0);
+  }
+
+ private:
+  // The counter after a text: printable bytes add 1 each (modulo 256), a CR sets it to 0. Most
+  // texts hold no control byte at all, which eight bytes at a time tell.
+  static std::uint8_t column_after(std::uint8_t column, std::string_view text) {
+    if (!has_control_byte(text)) return static_cast<std::uint8_t>(column + text.size());
+    const std::size_t carriage_return = text.rfind('\r');
+    if (carriage_return != std::string_view::npos) {
+      column = 0;
+      text.remove_prefix(carriage_return + 1);
+    }
+    for (const char c : text) column += static_cast<unsigned char>(c) >= 0x20;
+    return column;
+  }
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  static bool has_control_byte(std::string_view text) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    // Non-zero exactly when a byte of the word is below 20h.
+    const auto below_blank = [](std::uint64_t w) { return (w - 0x20 * ONES) & ~w & 0x80 * ONES; };
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (below_blank(load8(p + i))) return true;
+      }
+      return below_blank(load8(p + n - 8)) != 0;
+    }
+    if (n >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      return below_blank(head | std::uint64_t{tail} << 32) != 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(p[i]) < 0x20) return true;
+    }
+    return false;
+  }
+
+ public:
+  // Bytes behind those of a run of operations that the run may overwrite.
+  static constexpr std::size_t ROOM_SLACK = 32;
+
+ private:
+  // tab_to at `out`, with room for its bytes and ROOM_SLACK more: the blanks go in whole
+  // stretches of 32, which may run past them. Returns where the next byte goes.
+  static char* put_tab(char* out, std::uint8_t& column, std::uint8_t stop) {
+    const bool new_line = stop < column;
+    const std::size_t blanks = new_line ? stop : stop - column;
+    if (new_line) {
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
+    }
+    static constexpr char BLANKS[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t done = 0;
+    do {
+      std::memcpy(out + done, BLANKS, 32);
+      done += 32;
+    } while (done < blanks);
+    column = stop;
+    return out + blanks;
+  }
+  // Moves a text of at most 32 bytes with READ_AHEAD readable bytes behind it, with room for 32
+  // bytes at `out`, and counts it; false, doing nothing, for a longer one.
+  static bool put_readable_text(char*& out, std::uint8_t& column, std::string_view text) {
+#if defined(__SSE2__)
+    const std::size_t n = text.size();
+    if (n > 32) return false;
+    const auto* from = reinterpret_cast<const __m128i*>(text.data());
+    const __m128i low = _mm_loadu_si128(from);
+    const __m128i high = _mm_loadu_si128(from + 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
+    out += n;
+    // Bytes below 20h: those equal to their minimum with 1Fh.
+    const __m128i control = _mm_set1_epi8(0x1F);
+    const auto below_blank = [&control](__m128i bytes) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes)));
+    };
+    const std::uint64_t controls =
+        (below_blank(low) | std::uint64_t{below_blank(high)} << 16) & ((std::uint64_t{1} << n) - 1);
+    column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
+    return true;
+#else
+    (void)out;
+    (void)column;
+    (void)text;
+    return false;
+#endif
+  }
+  // Copies a text to `out`, which has room for it; short texts without a library call. Returns
+  // where the next byte goes.
+  static char* put_text(char* out, std::string_view text) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n > 16) {
+      std::memcpy(out, p, n);
+    } else if (n >= 8) {
+      const std::uint64_t head = load8(p), tail = load8(p + n - 8);
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + n - 4, &tail, 4);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
+    }
+    return out + n;
+  }
+  void check_run() const {
+    if (checks_) checks_->check();
+  }
+  // The operations when their bytes do not fit in the block, the run already checked.
+  void write_text_slowly(std::string_view text, const run::CallSite& where);
+  void end_line_slowly(const run::CallSite& where);
+  void tab_to_slowly(std::uint8_t stop, const run::CallSite& where);
+  void append(std::string_view bytes, const run::CallSite& where);
+  void hand_over(const run::CallSite& where);
+  // Fails the run for a refused write, closing the file first when the disk is full.
+  void raise(const std::optional<WriteBehind::Refused>& refused);
+  // Closes the file and frees the channel; the host's answer to the close.
+  platform::Refusal release();
+
+  platform::FileSystem& file_system_;
+  ChannelTable& channels_;
+  run::RunChecks* checks_ = nullptr;
+  bool open_ = false;
+  platform::FileHandle handle_ = -1;
+  std::optional<WriteBehind> blocks_;
+  char* block_ = nullptr;  // blocks_->block() while open
+  std::size_t block_fill_ = 0;
+  bool truncate_pending_ = false;
+  std::uint8_t column_ = 0;
+};
+
+}  // namespace de103::datafile

@@ -1,0 +1,278 @@
+#include "datafile/sequential_reader.h"
+
+#include <algorithm>
+#include <new>
+
+#include "datafile/block_size.h"
+#include "datafile/file_name_rules.h"
+#include "run/run_error.h"
+
+static_assert(de103::datafile::TEXT_READ_AHEAD < de103::datafile::FIELD_SCAN_PADDING,
+              "a text in the block ends at its valid bytes at the latest");
+
+namespace de103::datafile {
+namespace {
+
+using platform::Refusal;
+
+// What the drive itself reports while opening or reading; 0 for any other refusal.
+int drive_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::sharing_violation:
+      return run::PERMISSION_DENIED;
+    case Refusal::not_ready:
+      return run::DISK_NOT_READY;
+    case Refusal::unknown_media:
+      return run::DISK_MEDIA_ERROR;
+    case Refusal::no_such_device:
+      return run::DEVICE_UNAVAILABLE;
+    case Refusal::hardware:
+    case Refusal::write_fault:
+      return run::DEVICE_IO_ERROR;
+    default:
+      return 0;
+  }
+}
+
+int open_failure(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::path_not_found:
+      return run::PATH_NOT_FOUND;
+    case Refusal::no_free_handle:
+      return run::TOO_MANY_FILES;
+    case Refusal::write_protected:
+      return run::PERMISSION_DENIED;
+    case Refusal::access_denied:
+      return run::PATH_FILE_ACCESS_ERROR;
+    default:
+      if (const int number = drive_failure(refusal)) return number;
+      return run::FILE_NOT_FOUND;
+  }
+}
+
+int read_failure(Refusal refusal) {
+  if (const int number = drive_failure(refusal)) return number;
+  return run::PATH_FILE_ACCESS_ERROR;
+}
+
+}  // namespace
+
+SequentialReader::SequentialReader(platform::FileSystem& file_system, ChannelTable& channels)
+    : file_system_(file_system), channels_(channels) {}
+
+SequentialReader::~SequentialReader() {
+  if (open_ && !shared_) {
+    blocks_.reset();
+    file_system_.close(handle_);
+    channels_.remove(INPUT_CHANNEL);
+  }
+}
+
+void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, SharedReads& told,
+                               const run::CallSite& where) {
+  if (!gathered_) {
+    gathered_.reset(new (std::nothrow) char[GATHER_LIMIT + TEXT_READ_AHEAD]);
+    if (!gathered_) run::fail_run(run::OUT_OF_MEMORY, where);
+  }
+  if (fresh_blocks || !blocks_ || block_size != block_size_) {
+    blocks_.emplace(file_system_, block_size, FIELD_SCAN_PADDING, static_cast<char>(END_OF_TEXT));
+    blocks_->set_on_interrupt([this] { on_interrupt(); });
+    block_size_ = block_size;
+  }
+  if (!blocks_->ready()) {
+    blocks_.reset();
+    run::fail_run(run::OUT_OF_MEMORY, where);
+  }
+  blocks_->tell_reads_to(&told);
+  block_ = blocks_->first_block();
+  valid_ = 0;
+  position_ = 0;
+  block_[0] = FIELD_SCAN_SENTINEL;
+  stops_ = FieldStops{};
+  data_remains_ = true;
+  end_of_text_in_block_ = false;
+  last_of_previous_block_ = 0;
+}
+
+void SequentialReader::open(std::string_view name, const run::CallSite& where) {
+  const std::string path = file_system_path(name, file_system_, where);
+  if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
+    run::fail_run(run::FILE_ALREADY_OPEN, where);
+  }
+  prepare(true, FILE_BLOCK_SIZE, reads_, where);
+  reads_.forget();
+  refused_from_ = UINT64_MAX;
+  const platform::OpenResult opened = !alias_long_name_.empty() && name == alias_
+                                          ? file_system_.open_read_alias(path, alias_long_name_)
+                                          : file_system_.open_read(path);
+  if (opened.refusal != Refusal::none) {
+    blocks_.reset();
+    run::fail_run(open_failure(opened.refusal), where);
+  }
+  blocks_->attach(opened.handle);
+
+  channels_.enter(INPUT_CHANNEL,
+                  {ChannelMode::reading, path, this, file_system_.identity(opened.handle)});
+  open_ = true;
+  shared_ = false;
+  handle_ = opened.handle;
+  block_offset_ = next_block_offset_ = 0;
+}
+
+void SequentialReader::resume_at(std::uint64_t offset, const run::CallSite& where) {
+  require_open(where);
+  prepare(false, block_size_, reads_, where);
+  blocks_->attach_at(handle_, offset);
+  block_offset_ = next_block_offset_ = offset;
+}
+
+bool SequentialReader::skip_line_feed(std::uint64_t reach, const run::CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  for (std::uint64_t n = 0; n < reach; ++n) {
+    const int byte = next_byte();
+    if (byte == '\n') return true;
+    if (byte == END_OF_DATA) return false;
+  }
+  return false;
+}
+
+std::optional<std::uint64_t> SequentialReader::shared_size() const {
+  if (!open_ || !file_system_.positional_reads()) return std::nullopt;
+  return file_system_.size_of(handle_);
+}
+
+void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t offset,
+                                   std::size_t block_size, const run::CallSite& where) {
+  prepare(false, block_size, owner.reads_, where);
+  refused_from_ = UINT64_MAX;
+  blocks_->attach_at(owner.handle_, offset);
+  open_ = true;
+  shared_ = true;
+  handle_ = owner.handle_;
+  block_offset_ = next_block_offset_ = offset;
+}
+
+int SequentialReader::next_block_byte() {
+  if (!data_remains_) return END_OF_DATA;
+  if (end_of_text_in_block_) {
+    data_remains_ = false;
+    return END_OF_DATA;
+  }
+  if (block_end() >= refused_from_) run::fail_run(read_failure(refused_as_), *where_);
+  last_of_previous_block_ = valid_ > 0 ? block_[valid_ - 1] : 0;
+  const ReadAhead::Block next = blocks_->next();
+  block_ = next.data;
+  const platform::TransferResult got = next.got;
+  block_offset_ = next_block_offset_;
+  next_block_offset_ += got.count;
+  if (got.refusal != Refusal::none) run::fail_run(read_failure(got.refusal), *where_);
+  // The readers that read the file in place may have met a refusal of these bytes, or of the
+  // data's end, that the host gives only once.
+  if (!shared_) {
+    take_refusals_before(block_offset_ + std::max<std::size_t>(got.count, 1));
+    if (block_offset_ >= refused_from_) run::fail_run(read_failure(refused_as_), *where_);
+  }
+  // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
+  const char* const end_of_text = next.mark;
+  valid_ = end_of_text ? static_cast<std::size_t>(end_of_text - block_) : got.count;
+  end_of_text_in_block_ = end_of_text != nullptr;
+  // Nor is a byte at or behind a refused read, nor the end of the data there.
+  if (const std::uint64_t end = block_offset_ + valid_;
+      end > refused_from_ || (end_of_text_in_block_ && end == refused_from_)) {
+    valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
+    end_of_text_in_block_ = false;
+  }
+  // The fast field scan stops here at the latest; the byte it covers is never delivered.
+  block_[valid_] = FIELD_SCAN_SENTINEL;
+  stops_ = FieldStops{};
+  position_ = 0;
+  if (valid_ == 0) {
+    data_remains_ = false;
+    return END_OF_DATA;
+  }
+  return static_cast<unsigned char>(block_[position_++]);
+}
+
+void SequentialReader::on_interrupt() {
+  if (checks_) checks_->check_stop();
+  // Nothing reads what this reader would deliver any more.
+  if (stop_ && stop_->load(std::memory_order_relaxed)) {
+    run::fail_run(run::DEVICE_IO_ERROR, run::CallSite::current());
+  }
+}
+
+void SequentialReader::take_refusals_before(std::uint64_t offset) {
+  const std::optional<SharedReads::Refused> refused = refused_before(offset);
+  if (refused && refused->at < refused_from_) {
+    refused_from_ = refused->at;
+    refused_as_ = refused->refusal;
+  }
+}
+
+void SequentialReader::take_refusals() {
+  if (!open_ || shared_) return;
+  take_refusals_before(block_end() + 1);
+  if (refused_from_ < offset()) return;  // delivered already: the next read fails
+  if (const std::uint64_t end = block_end();
+      end > refused_from_ || (end_of_text_in_block_ && end == refused_from_)) {
+    valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
+    block_[valid_] = FIELD_SCAN_SENTINEL;
+    stops_ = FieldStops{};
+    end_of_text_in_block_ = false;
+  }
+}
+
+void SequentialReader::require_open(const run::CallSite& where) const {
+  check_run();
+  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+}
+
+std::string_view SequentialReader::finish(Gathered result, std::string_view text,
+                                          const run::CallSite& where) {
+  switch (result) {
+    case Gathered::nothing:
+      run::fail_run(run::INPUT_PAST_END, where);
+    case Gathered::too_long:
+      run::fail_run(run::ILLEGAL_FUNCTION_CALL, where);
+    case Gathered::complete:
+      break;
+  }
+  return text;
+}
+
+std::string_view SequentialReader::read_line(const run::CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  Gathering line{gathered_.get()};
+  const Gathered result = gather_line(*this, line);
+  return finish(result, std::string_view(line.data, line.size), where);
+}
+
+std::string_view SequentialReader::read_gathered_field(const run::CallSite& where) {
+  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+  where_ = &where;
+  Gathering field{gathered_.get()};
+  const Gathered result = gather_field(*this, field);
+  return field_value(finish(result, std::string_view(field.data, field.size), where));
+}
+
+bool SequentialReader::at_end_of_block(const run::CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  if (next_byte() == END_OF_DATA) return true;
+  unread_byte();
+  return false;
+}
+
+void SequentialReader::close(const run::CallSite&) {
+  if (!open_) return;
+  open_ = false;
+  blocks_.reset();  // stops the reading ahead
+  block_ = nullptr;
+  if (shared_) return;
+  channels_.remove(INPUT_CHANNEL);
+  file_system_.close(handle_);
+}
+
+}  // namespace de103::datafile

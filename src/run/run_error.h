@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/call_site.h"
+
+namespace de103::run {
+
+// The failure numbers a run can meet; each has its fixed message (failure_message).
+inline constexpr int ILLEGAL_FUNCTION_CALL = 5;
+inline constexpr int OUT_OF_MEMORY = 7;
+inline constexpr int SUBSCRIPT_OUT_OF_RANGE = 9;
+inline constexpr int OUT_OF_STRING_SPACE = 14;
+inline constexpr int DEVICE_TIMEOUT = 24;
+inline constexpr int DEVICE_FAULT = 25;
+inline constexpr int OUT_OF_PAPER = 27;
+inline constexpr int BAD_FILE_NAME_OR_NUMBER = 52;
+inline constexpr int FILE_NOT_FOUND = 53;
+inline constexpr int FILE_ALREADY_OPEN = 55;
+inline constexpr int DEVICE_IO_ERROR = 57;
+inline constexpr int DISK_FULL = 61;
+inline constexpr int INPUT_PAST_END = 62;
+inline constexpr int BAD_FILE_NAME = 64;
+inline constexpr int TOO_MANY_FILES = 67;
+inline constexpr int DEVICE_UNAVAILABLE = 68;
+inline constexpr int PERMISSION_DENIED = 70;
+inline constexpr int DISK_NOT_READY = 71;
+inline constexpr int DISK_MEDIA_ERROR = 72;
+inline constexpr int PATH_FILE_ACCESS_ERROR = 75;
+inline constexpr int PATH_NOT_FOUND = 76;
+
+// The message of a failure number; "Unprintable error" for a number without one.
+std::string_view failure_message(int number);
+
+// The point in the program from which a failing operation was called, shown in the failure
+// report as "SSSS:OOOO". The segment comes from the source file's name, the offset from the
+// line and column, so that two call sites never share a place.
+struct FailurePlace {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+
+  static FailurePlace of(const CallSite& where);
+  std::string text() const;
+};
+
+// A failure of the run: raised where it happens by fail_run, caught once where the run is
+// framed (RunFrame), which reports it and ends the run with exit code 255.
+class RunError {
+ public:
+  RunError(int number, FailurePlace place) : number_(number), place_(place) {}
+  int number() const { return number_; }
+  std::string_view message() const { return failure_message(number_); }
+  FailurePlace place() const { return place_; }
+
+ private:
+  int number_;
+  FailurePlace place_;
+};
+
+[[noreturn]] void fail_run(int number, const CallSite& where);
+
+// The user broke the run (Ctrl+C at a prompt): RunFrame ends it with "*Break*" and exit code 0.
+class RunBreak {};
+
+[[noreturn]] void break_run();
+
+// A signal asked the process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): RunFrame closes the open
+// files and lets it pass; the process then ends as the signal says.
+class RunSignal {
+ public:
+  explicit RunSignal(int signal_number) : signal_number_(signal_number) {}
+  int signal_number() const { return signal_number_; }
+
+ private:
+  int signal_number_;
+};
+
+}  // namespace de103::run

@@ -1,0 +1,433 @@
+#include "console/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/ansi_screen.h"
+#include "console/glyphs.h"
+
+namespace de103::console {
+namespace {
+
+using testing::AnsiScreen;
+using testing::AnsiTerminal;
+using Cursor = ScreenRenderer::Cursor;
+
+bool holds(const std::string& bytes, std::string_view sequence) {
+  return bytes.find(sequence) != std::string::npos;
+}
+
+// Where the terminal must show the model's cursor: behind a full line, in column 1 of the next.
+std::pair<int, int> shown_cursor(const ScreenModel& model) {
+  if (model.cursor_column() > model.width()) return {model.cursor_line() + 1, 1};
+  return {model.cursor_line(), model.cursor_column()};
+}
+
+// Where a window shows the model's cursor, in the model's lines and columns: as shown_cursor,
+// but never below the bottom line.
+std::pair<int, int> window_cursor(const ScreenModel& model) {
+  const auto [line, column] = shown_cursor(model);
+  return {std::min(line, model.height()), column};
+}
+
+// The model's line that a window shows on its first line: 1 while the window holds the model
+// or the line where the cursor shows, else the line that puts the cursor's line at the bottom.
+int first_shown_line(const ScreenModel& model, int window_lines, int window_columns) {
+  const bool whole = window_lines >= model.height() && window_columns >= model.width();
+  return whole ? 1 : std::max(1, window_cursor(model).first - window_lines + 1);
+}
+
+// Compares a window of any size with the part of the model it must show (blanks beyond the
+// model), the cursor included; empty when they agree.
+std::string window_differences(const AnsiScreen& screen, const ScreenModel& model, bool utf8) {
+  const int top = first_shown_line(model, screen.height(), screen.width());
+  std::string found;
+  int count = 0;
+  for (int row = 1; row <= screen.height(); ++row) {
+    const int line = top + row - 1;
+    for (int column = 1; column <= screen.width(); ++column) {
+      const bool in_model = line <= model.height() && column <= model.width();
+      const std::string_view expected = in_model ? glyph(model.cell(line, column).byte, utf8) : " ";
+      const AnsiScreen::Cell& shown = screen.cell(row, column);
+      if (shown.glyph == expected && shown.attribute == AnsiScreen::Attribute::grey_on_black) {
+        continue;
+      }
+      if (++count > 5) return found + " ...";
+      found += " row " + std::to_string(row) + " column " + std::to_string(column) + ": \"" +
+               shown.glyph + "\" for \"" + std::string(expected) + "\";";
+    }
+  }
+  const auto [line, column] = window_cursor(model);
+  const std::pair cursor{line - top + 1, std::min(column, screen.width())};
+  if (std::pair(screen.cursor_line(), screen.cursor_column()) != cursor) {
+    found += " the cursor at " + std::to_string(screen.cursor_line()) + "," +
+             std::to_string(screen.cursor_column()) + " for " + std::to_string(cursor.first) + "," +
+             std::to_string(cursor.second);
+  }
+  return found;
+}
+
+// A model on a terminal that showed something else before the run, rendered after each step.
+struct RenderedScreen {
+  RenderedScreen(int width, int height, bool utf8 = true)
+      : model(width, height), terminal(width, height), renderer(terminal, utf8), utf8(utf8) {
+    renderer.begin(model);
+  }
+
+  // Renders and checks that the terminal shows the model, the cursor included.
+  void render_and_compare(Cursor cursor, const std::string& step) {
+    SCOPED_TRACE(step);
+    renderer.render(model, cursor);
+    const AnsiScreen& screen = terminal.screen;
+    EXPECT_EQ(screen.differences(model, utf8), "");
+    EXPECT_EQ(screen.faults(), std::vector<std::string>{});
+    EXPECT_EQ(screen.cursor_visible(), cursor != Cursor::hidden);
+    if (model.cursor_line() < model.height() || model.cursor_column() <= model.width()) {
+      EXPECT_EQ((std::pair{screen.cursor_line(), screen.cursor_column()}), shown_cursor(model));
+    }
+  }
+
+  // The window takes a new size, and the renderer is told.
+  void resize_window(int lines, int columns) {
+    if (lines != terminal.screen.height() || columns != terminal.screen.width()) {
+      terminal.screen.resize(columns, lines);
+    }
+    renderer.set_window(lines, columns);
+  }
+
+  // Renders and checks that the window shows its part of the model.
+  void render_and_compare_window(Cursor cursor, const std::string& step) {
+    SCOPED_TRACE(step);
+    renderer.render(model, cursor);
+    EXPECT_EQ(window_differences(terminal.screen, model, utf8), "");
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
+    EXPECT_EQ(terminal.screen.cursor_visible(), cursor != Cursor::hidden);
+  }
+
+  ScreenModel model;
+  AnsiTerminal terminal;
+  ScreenRenderer renderer;
+  bool utf8;
+};
+
+TEST(ScreenRenderer, EachUpdateIsOneWrite) {
+  RenderedScreen s(80, 25);
+  EXPECT_EQ(s.terminal.writes.size(), 1u);
+  s.model.write("BANNER");
+  s.model.line_end();
+  s.renderer.render(s.model, Cursor::hidden);
+  EXPECT_EQ(s.terminal.writes.size(), 2u);
+  for (int i = 0; i < 40; ++i) s.model.line_end();  // scrolls, in the same update
+  s.model.write("\a");
+  s.renderer.render(s.model, Cursor::underline);
+  EXPECT_EQ(s.terminal.writes.size(), 3u);
+  s.renderer.render(s.model, Cursor::block);  // nothing changed but the cursor
+  EXPECT_EQ(s.terminal.writes.size(), 4u);
+  s.renderer.end(s.model);
+  EXPECT_EQ(s.terminal.writes.size(), 5u);
+}
+
+TEST(ScreenRenderer, TakesTheTerminalOverAndGivesItBack) {
+  RenderedScreen s(80, 25);
+  const std::string& begin = s.terminal.writes.at(0);
+  EXPECT_TRUE(holds(begin, "\x1b[?25l"));      // the cursor hidden
+  EXPECT_TRUE(holds(begin, "\x1b[0;37;40m"));  // light grey on black
+  EXPECT_TRUE(holds(begin, "\x1b[1;24r"));     // scrolling inside the text area only
+  EXPECT_FALSE(s.terminal.screen.cursor_visible());
+
+  s.model.write("LAST OUTPUT");
+  s.renderer.render(s.model, Cursor::block);
+  s.renderer.end(s.model);
+  const std::string& end = s.terminal.writes.back();
+  for (const std::string_view sequence : {"\x1b[r", "\x1b[0m", "\x1b[0 q", "\x1b[?25h"}) {
+    EXPECT_TRUE(holds(end, sequence)) << sequence.substr(1);
+    EXPECT_TRUE(holds(ScreenRenderer::restore_sequence(), sequence)) << sequence.substr(1);
+  }
+  const AnsiScreen& screen = s.terminal.screen;
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.cursor_shape(), 0);
+  EXPECT_EQ(std::pair(screen.cursor_line(), screen.cursor_column()), std::pair(1, 12));
+  EXPECT_EQ(screen.faults(), std::vector<std::string>{});
+}
+
+TEST(ScreenRenderer, CursorShowsOnlyWhileAnAnswerIsTypedInTheShapeOfTheInsertFlag) {
+  const struct {
+    Cursor cursor;
+    bool visible;
+    int shape;  // as the terminal takes it: 4 underline, 2 block
+  } steps[] = {
+      {Cursor::underline, true, 4}, {Cursor::block, true, 2},     {Cursor::hidden, false, 2},
+      {Cursor::block, true, 2},     {Cursor::underline, true, 4}, {Cursor::underline, true, 4},
+  };
+  RenderedScreen s(20, 5);
+  int step = 0;
+  for (const auto& c : steps) {
+    s.model.write("x");  // something drawn each time: never while the cursor shows
+    s.render_and_compare(c.cursor, "step " + std::to_string(++step));
+    EXPECT_EQ(s.terminal.screen.cursor_visible(), c.visible);
+    EXPECT_EQ(s.terminal.screen.cursor_shape(), c.shape);
+  }
+}
+
+TEST(ScreenRenderer, BellsAndClearGoOutWithTheUpdate) {
+  RenderedScreen s(20, 5);
+  s.model.write("ab\a\a");
+  s.renderer.render(s.model, Cursor::hidden);
+  EXPECT_EQ(s.terminal.screen.bells(), 2);
+  s.renderer.render(s.model, Cursor::hidden);
+  EXPECT_EQ(s.terminal.screen.bells(), 2);
+  s.model.clear();
+  s.renderer.render(s.model, Cursor::hidden);
+  EXPECT_TRUE(holds(s.terminal.writes.back(), "\x1b[2J"));
+}
+
+TEST(ScreenRenderer, TerminalShowsTheModelAfterEverySortOfChange) {
+  RenderedScreen s(12, 6);
+  s.render_and_compare(Cursor::hidden, "the first update, over a screen of other colours");
+
+  const std::vector<std::pair<std::string, std::function<void(ScreenModel&)>>> steps = {
+      {"clear", [](ScreenModel& m) { m.clear(); }},
+      {"two lines",
+       [](ScreenModel& m) {
+         m.write("HELLO");
+         m.line_end();
+         m.write("WORLD");
+       }},
+      {"bottom line", [](ScreenModel& m) { m.set_bottom_line("1       2"); }},
+      {"a few scrolls",
+       [](ScreenModel& m) {
+         for (const char* text : {"ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX"}) {
+           m.write(text);
+           m.line_end();
+         }
+       }},
+      {"more scrolls than lines",
+       [](ScreenModel& m) {
+         for (int i = 0; i < 9; ++i) {
+           m.write(std::string(static_cast<std::size_t>(i + 1), static_cast<char>('a' + i)));
+           m.line_end();
+         }
+       }},
+      {"a full line", [](ScreenModel& m) { m.write("0123456789AB"); }},
+      {"a full last text line",
+       [](ScreenModel& m) {
+         m.move_cursor(5, 1);
+         m.write("LAST LINE...");
+       }},
+      {"an answer cell and a scroll",
+       [](ScreenModel& m) {
+         m.scroll_text_area(1);
+         m.set_cell(5, 3, 0xAE);
+         m.move_cursor(5, 4);
+       }},
+      {"a report that scrolls the whole screen",
+       [](ScreenModel& m) {
+         m.write_teletype("\r\nFile not found in line\r\n");
+         m.write_teletype("\r\nHit any key");
+       }},
+      {"a text scroll and a screen scroll in one update",
+       [](ScreenModel& m) {
+         m.move_cursor(2, 1);
+         m.write("\n\n\n\nX\nY");
+         m.move_cursor(5, 2);
+         m.write_teletype("\r\n\r\nZ");
+       }},
+      {"clear after scrolls",
+       [](ScreenModel& m) {
+         m.move_cursor(5, 1);
+         m.write("\n\n");
+         m.clear();
+         m.write("AGAIN");
+       }},
+      {"scrolls after a clear",
+       [](ScreenModel& m) {
+         m.clear();
+         for (int i = 0; i < 7; ++i) {
+           m.write(std::to_string(i));
+           m.line_end();
+         }
+       }},
+  };
+  for (const auto& [name, change] : steps) {
+    change(s.model);
+    s.render_and_compare(Cursor::hidden, name);
+  }
+  s.render_and_compare(Cursor::underline, "the cursor shown");
+}
+
+TEST(ScreenRenderer, TerminalShowsTheModelThroughARandomRun) {
+  RenderedScreen s(9, 5);
+  std::mt19937 random(20240601);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::string pieces[] = {"ab",   "WORD", "\xAE\x01\xDB", "\a",   "\t",
+                                "\n",   "\r",   "\x1c",         "\x1d", "\x1e",
+                                "\x1f", "\x0b", "0123456789abc"};
+  for (int step = 0; step < 400; ++step) {
+    switch (below(10)) {
+      case 0:
+      case 1:
+      case 2: {
+        std::string text;
+        for (int i = below(4); i >= 0; --i) text += pieces[below(std::size(pieces))];
+        s.model.write(text);
+        break;
+      }
+      case 3:
+        s.model.line_end();
+        break;
+      case 4:
+        s.model.scroll_text_area(1 + below(6));
+        break;
+      case 5:
+        s.model.write_teletype(below(2) ? "\r\nreport\r\n" : "\r\n*Break*");
+        s.model.move_cursor(1 + below(4), 1 + below(10));
+        break;
+      case 6:
+        s.model.set_bottom_line(below(2) ? "1       2" : "");
+        break;
+      case 7:
+        if (below(4) == 0) s.model.write("\x0c");
+        break;
+      case 8:
+        s.model.set_cell(1 + below(4), 1 + below(9), static_cast<unsigned char>(below(256)));
+        break;
+      case 9:
+        s.model.move_cursor(1 + below(4), 1 + below(10));
+        break;
+    }
+    if (below(3) == 0) {
+      const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
+      s.render_and_compare(cursor, "step " + std::to_string(step));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(ScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
+  const struct {
+    unsigned char byte;
+    std::string utf8;
+    std::string ascii;
+  } cases[] = {
+      {'A', "A", "A"},       {'~', "~", "~"},       {0x00, " ", " "},      {0x01, "\u263A", "?"},
+      {0x1A, "\u2192", "?"}, {0x7F, "\u2302", "?"}, {0x82, "é", "?"},      {0xAE, "«", "?"},
+      {0xDB, "\u2588", "?"}, {0xE1, "ß", "?"},      {0xFF, "\u00A0", "?"},
+  };
+  for (const bool utf8 : {true, false}) {
+    RenderedScreen s(20, 3, utf8);
+    int column = 1;
+    for (const auto& c : cases) s.model.set_cell(1, column++, c.byte);
+    s.render_and_compare(Cursor::hidden, utf8 ? "UTF-8" : "ASCII");
+    column = 1;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(static_cast<int>(c.byte));
+      EXPECT_EQ(s.terminal.screen.cell(1, column++).glyph, utf8 ? c.utf8 : c.ascii);
+    }
+    if (!utf8) {
+      for (const std::string& write : s.terminal.writes) {
+        EXPECT_EQ(std::count_if(write.begin(), write.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+                  0);
+      }
+    }
+  }
+}
+
+// A model of 20 x 8 with a text on every line, the bottom line included, and the cursor behind
+// the text of line `cursor_line`.
+void fill_lines(ScreenModel& model, int cursor_line) {
+  for (int line = 1; line < model.height(); ++line) {
+    model.move_cursor(line, 1);
+    model.write("line " + std::to_string(line) + " " +
+                std::string(12, static_cast<char>('a' + line)));
+  }
+  model.set_bottom_line("1       2       3   ");
+  model.move_cursor(cursor_line, 9);
+}
+
+TEST(ScreenRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
+  const struct {
+    int lines;
+    int columns;
+    int cursor_line;
+    int first_line;  // the model's line on the window's first line
+  } windows[] = {
+      {5, 12, 7, 3},   // smaller: the lines that end with the cursor's
+      {5, 12, 2, 1},   // the cursor's line fits: from the top
+      {8, 20, 7, 1},   // the size of the start: all of it, as before
+      {10, 30, 4, 1},  // larger: at the top left, blanks around it
+      {3, 20, 5, 3},   // fewer lines only
+      {8, 6, 7, 1},    // fewer columns only: the cursor in the window's last column
+      {1, 20, 7, 7},   // a single line: the cursor's
+      {8, 20, 3, 1},   // back again
+  };
+  RenderedScreen s(20, 8);
+  for (const auto& w : windows) {
+    const std::string step = std::to_string(w.lines) + " x " + std::to_string(w.columns) +
+                             ", cursor on line " + std::to_string(w.cursor_line);
+    s.model.clear();
+    fill_lines(s.model, w.cursor_line);
+    s.resize_window(w.lines, w.columns);
+    EXPECT_EQ(first_shown_line(s.model, w.lines, w.columns), w.first_line) << step;
+    s.render_and_compare_window(Cursor::underline, step);
+    s.model.write("typed");  // and an update after the change
+    s.render_and_compare_window(Cursor::block, step + ", typed");
+  }
+  // At the size of the start the model is shown exactly, cell for cell.
+  s.render_and_compare(Cursor::hidden, "at the size of the start");
+}
+
+TEST(ScreenRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
+  RenderedScreen s(9, 6);
+  std::mt19937 random(20260101);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::string pieces[] = {"ab", "WORD", "\xAE\x01", "\t", "\n", "\r", "0123456789abc"};
+  for (int step = 0; step < 400; ++step) {
+    switch (below(7)) {
+      case 0:
+      case 1:
+        s.model.write(pieces[below(std::size(pieces))]);
+        break;
+      case 2:
+        s.model.line_end();
+        break;
+      case 3:
+        s.model.write_teletype(below(2) ? "\r\nreport\r\n" : "\r\n*Break*");
+        break;
+      case 4:
+        s.model.set_bottom_line(below(2) ? "1       2" : "");
+        break;
+      case 5:
+        s.model.move_cursor(1 + below(5), 1 + below(10));
+        break;
+      case 6:
+        // Mostly smaller, sometimes the size of the start or larger.
+        s.resize_window(1 + below(8), 1 + below(12));
+        break;
+    }
+    if (below(2) == 0) {
+      s.render_and_compare_window(Cursor::hidden, "step " + std::to_string(step));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(ScreenRenderer, EndLeavesTheCursorWhereTheWindowShowsIt) {
+  RenderedScreen s(20, 8);
+  fill_lines(s.model, 7);
+  s.resize_window(4, 10);
+  s.renderer.render(s.model, Cursor::hidden);
+  s.renderer.end(s.model);
+  EXPECT_EQ(std::pair(s.terminal.screen.cursor_line(), s.terminal.screen.cursor_column()),
+            std::pair(4, 9));
+  EXPECT_EQ(s.terminal.screen.faults(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace de103::console

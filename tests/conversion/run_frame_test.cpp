@@ -1,0 +1,308 @@
+#include "conversion/run_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/byte_stream_fakes.h"
+#include "console/stream_console.h"
+#include "datafile/block_size.h"
+#include "datafile/column_writer.h"
+#include "datafile/sequential_reader.h"
+#include "support/memory_file_system.h"
+
+namespace de103::conversion {
+namespace {
+
+using platform::Refusal;
+using testing::CapturedOutput;
+using testing::MemoryFileSystem;
+using testing::ScriptedInput;
+
+const std::string PLACE = "[0-9A-F]{4}:[0-9A-F]{4}";
+
+std::string report_pattern(std::string_view message) {
+  return "\r\n" + std::string(message) + " in line No line number in module DE103    at address " +
+         PLACE + "\r\n";
+}
+
+// A standard output that notes every write in the file system's log, so that a test can tell
+// what reached the output before or after which file operation.
+class LoggedOutput final : public platform::ByteOutput {
+ public:
+  explicit LoggedOutput(MemoryFileSystem& fs) : fs_(fs) {}
+  bool write(std::string_view bytes) override {
+    log.append(bytes);
+    fs_.log.push_back("output " + std::string(bytes));
+    return true;
+  }
+  std::string log;
+
+ private:
+  MemoryFileSystem& fs_;
+};
+
+// A run with both standard streams redirected.
+struct RedirectedRun {
+  explicit RedirectedRun(std::string typed = {}, bool wait_for_key = false)
+      : in(std::move(typed)), frame(console, channels, wait_for_key) {}
+
+  MemoryFileSystem fs;
+  datafile::ChannelTable channels;
+  LoggedOutput out{fs};
+  ScriptedInput in;
+  console::StreamConsoleOutput output{out, console::StreamConsoleOutput::REDIRECTED_WIDTH};
+  console::StreamKeyInput keys{in};
+  console::Console console{output, keys};
+  RunFrame frame;
+};
+
+TEST(RunFrame, ReportLineOfAMissingFile) {
+  const run::RunError error(run::FILE_NOT_FOUND, run::FailurePlace{0x1A2B, 0x00FF});
+  EXPECT_EQ(RunFrame::report_line(error),
+            "File not found in line No line number in module DE103    at address 1A2B:00FF");
+}
+
+TEST(RunFrame, ReportLineOfANumberWithoutAMessage) {
+  EXPECT_EQ(RunFrame::report_line(run::RunError(99, run::FailurePlace{0, 1})),
+            "Unprintable error in line No line number in module DE103    at address 0000:0001");
+}
+
+TEST(RunFrame, NormalEndWritesNothingAndExitsWith0) {
+  RedirectedRun run;
+  EXPECT_EQ(run.frame.execute([&] { run.console.print_line("FINISHED"); }), EXIT_NORMAL);
+  EXPECT_EQ(run.out.log, "FINISHED\r\n");
+}
+
+TEST(RunFrame, NormalEndClosesWhatIsStillOpen) {
+  RedirectedRun run;
+  datafile::ColumnWriter writer(run.fs, run.channels);
+  const int code = run.frame.execute([&] {
+    writer.create("ZK.TXT");
+    writer.write_text("abc");
+  });
+  EXPECT_EQ(code, EXIT_NORMAL);
+  EXPECT_EQ(run.out.log, "");
+  EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "abc");
+  EXPECT_FALSE(writer.is_open());
+}
+
+TEST(RunFrame, FailureIsReportedAndExitsWith255) {
+  RedirectedRun run("zk.csv\r");
+  datafile::SequentialReader reader(run.fs, run.channels);
+  const run::CallSite open_site = run::CallSite::current();
+  const int code = run.frame.execute([&] {
+    run.console.prompt_line("ENTER INPUT .CSV FILE NAME");
+    reader.open("ZK.CSV", open_site);
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_EQ(run.out.log,
+            "ENTER INPUT .CSV FILE NAME? zk.csv\r\n"
+            "\r\nFile not found in line No line number in module DE103    at address " +
+                run::FailurePlace::of(open_site).text() + "\r\n");
+  EXPECT_TRUE(std::regex_match(run.out.log.substr(run.out.log.find("\r\n") + 2),
+                               std::regex(report_pattern("File not found"))));
+}
+
+TEST(RunFrame, TwoCallSitesGiveTwoPlaces) {
+  std::vector<std::string> reports;
+  for (int site = 0; site < 2; ++site) {
+    RedirectedRun run;
+    datafile::SequentialReader reader(run.fs, run.channels);
+    run.frame.execute([&] {
+      if (site == 0) {
+        reader.open("ZK.CSV");
+      } else {
+        reader.open("ZK.CSV");
+      }
+    });
+    ASSERT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("File not found"))));
+    reports.push_back(run.out.log);
+  }
+  EXPECT_NE(reports[0], reports[1]);
+}
+
+TEST(RunFrame, EndOfInputAtAPromptIsReportedBehindThePrompt) {
+  RedirectedRun run("zk.c");
+  EXPECT_EQ(run.frame.execute([&] { run.console.prompt_line("ENTER INPUT .CSV FILE NAME"); }),
+            EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex("ENTER INPUT \\.CSV FILE NAME\\? " +
+                                                       report_pattern("Input past end of file"))));
+}
+
+TEST(RunFrame, OpenFilesAreClosedAndTheWritersBytesReachTheFileAfterTheReport) {
+  RedirectedRun run;
+  run.fs.files["C:\\ZK.CSV"] = "a,b\r\n";
+  run.fs.files["C:\\ZK.TXT"] = "OLD REPORT";
+  datafile::SequentialReader reader(run.fs, run.channels);
+  datafile::ColumnWriter writer(run.fs, run.channels);
+  const int code = run.frame.execute([&] {
+    reader.open("ZK.CSV");
+    writer.create("ZK.TXT");
+    writer.write_text(reader.read_field());
+    reader.read_field();
+    reader.read_field();  // past the end of the data
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Input past end of file"))));
+  EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "a");
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_FALSE(writer.is_open());
+  EXPECT_TRUE(run.channels.owners().empty());
+  EXPECT_EQ(run.fs.open_count(), 0u);
+
+  const auto& log = run.fs.log;
+  const auto report = std::find_if(log.begin(), log.end(), [](const std::string& entry) {
+    return entry.find("Input past end of file") != std::string::npos;
+  });
+  const auto truncate = std::find(log.begin(), log.end(), "truncate");
+  ASSERT_NE(report, log.end());
+  ASSERT_NE(truncate, log.end());
+  EXPECT_LT(report, truncate) << ::testing::PrintToString(log);
+}
+
+TEST(RunFrame, FailureWhileClosingIsReportedBelowTheFirstAndClosingGoesOn) {
+  RedirectedRun run;
+  run.fs.files["C:\\ZK.CSV"] = "a\r\n";
+  datafile::SequentialReader reader(run.fs, run.channels);
+  datafile::ColumnWriter writer(run.fs, run.channels);
+  const int code = run.frame.execute([&] {
+    reader.open("ZK.CSV");
+    writer.create("ZK.TXT");
+    writer.write_text("abc");
+    run.fs.write_refusal = Refusal::access_denied;
+    reader.read_line();
+    reader.read_line();
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Input past end of file") +
+                                                       report_pattern("Path/File access error"))))
+      << ::testing::PrintToString(run.out.log);
+  EXPECT_FALSE(reader.is_open());
+  EXPECT_FALSE(writer.is_open());
+  EXPECT_EQ(run.fs.open_count(), 0u);
+}
+
+TEST(RunFrame, DiskFullInTheWriterIsReportedAndTheFileKeepsWhatTheDiskTook) {
+  RedirectedRun run;
+  run.fs.disk_room = 10;
+  datafile::ColumnWriter writer(run.fs, run.channels);
+  const int code = run.frame.execute([&] {
+    writer.create("ZK.TXT");
+    writer.write_text(std::string(3 * datafile::FILE_BLOCK_SIZE, 'x'));
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Disk full"))));
+  EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), std::string(10, 'x'));
+}
+
+TEST(RunFrame, BreakWritesBreakClosesFilesAndExitsWith0) {
+  RedirectedRun run;
+  datafile::ColumnWriter writer(run.fs, run.channels);
+  const int code = run.frame.execute([&] {
+    writer.create("ZK.TXT");
+    writer.write_text("partial");
+    run.console.print_text("working");
+    run::break_run();
+  });
+  EXPECT_EQ(code, EXIT_NORMAL);
+  EXPECT_EQ(run.out.log, "working*Break*");
+  EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "partial");
+  EXPECT_FALSE(writer.is_open());
+}
+
+TEST(RunFrame, CtrlCAtAPromptBreaksWhereTheOutputStands) {
+  RedirectedRun run("zk.csv\x03");
+  EXPECT_EQ(run.frame.execute([&] { run.console.prompt_line("ENTER INPUT .CSV FILE NAME"); }),
+            EXIT_NORMAL);
+  EXPECT_EQ(run.out.log, "ENTER INPUT .CSV FILE NAME? *Break*");
+}
+
+TEST(RunFrame, KeyWaitWhenBothStreamsAreTheConsole) {
+  RedirectedRun run("k", true);
+  const int code =
+      run.frame.execute([&] { run::fail_run(run::FILE_NOT_FOUND, run::CallSite::current()); });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("File not found") +
+                                                       "\r\nHit any key to return to system\r\n")))
+      << ::testing::PrintToString(run.out.log);
+  EXPECT_EQ(run.in.consumed(), 1u);
+}
+
+TEST(RunFrame, KeyWaitAfterABreak) {
+  RedirectedRun run("k", true);
+  EXPECT_EQ(run.frame.execute([] { run::break_run(); }), EXIT_NORMAL);
+  EXPECT_EQ(run.out.log, "*Break*\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(run.in.consumed(), 1u);
+}
+
+TEST(RunFrame, NoKeyWaitWhenAStreamIsRedirected) {
+  RedirectedRun run("k", false);
+  run.frame.execute([] { run::fail_run(run::FILE_NOT_FOUND, run::CallSite::current()); });
+  EXPECT_EQ(run.out.log.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(run.in.consumed(), 0u);
+}
+
+// A standard output that a stop signal interrupts: the write of a text holding `at` ends the
+// run as the signal says, as the output's check of a stop does.
+class SignalledOutput final : public platform::ByteOutput {
+ public:
+  explicit SignalledOutput(std::string at) : at_(std::move(at)) {}
+  bool write(std::string_view bytes) override {
+    if (bytes.find(at_) != std::string_view::npos) throw run::RunSignal(SIGTERM);
+    log.append(bytes);
+    return true;
+  }
+  std::string log;
+
+ private:
+  std::string at_;
+};
+
+TEST(RunFrame, StopSignalWhileARunIsEndedLeavesWithTheFilesClosed) {
+  const struct {
+    const char* name;
+    bool failure;  // else a break
+    const char* signalled_at;
+  } cases[] = {
+      {"the failure report", true, "File not found"},
+      {"the key wait after a failure", true, "Hit any key"},
+      {"*Break*", false, "*Break*"},
+      {"the key wait after a break", false, "Hit any key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    datafile::ChannelTable channels;
+    SignalledOutput out(c.signalled_at);
+    ScriptedInput in("k");
+    console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+    console::StreamKeyInput keys(in);
+    console::Console console(output, keys);
+    RunFrame frame(console, channels, true);
+    datafile::ColumnWriter writer(fs, channels);
+    std::optional<int> signal_number;
+    try {
+      frame.execute([&] {
+        writer.create("ZK.TXT");
+        writer.write_text("partial");
+        if (c.failure) run::fail_run(run::FILE_NOT_FOUND, run::CallSite::current());
+        run::break_run();
+      });
+    } catch (const run::RunSignal& signal) {
+      signal_number = signal.signal_number();
+    }
+    EXPECT_EQ(signal_number, SIGTERM);
+    EXPECT_FALSE(writer.is_open());
+    EXPECT_EQ(fs.files.at("C:\\ZK.TXT"), "partial");
+    EXPECT_EQ(fs.open_count(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace de103::conversion

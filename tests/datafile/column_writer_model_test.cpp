@@ -1,0 +1,167 @@
+// The column writer appends straight to its block when the bytes fit and takes the general way
+// otherwise. This test holds both to the writing rules, byte by byte, on long random sequences
+// of operations whose block boundaries fall everywhere.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafile/block_size.h"
+#include "datafile/column_writer.h"
+#include "support/lcg.h"
+#include "support/memory_file_system.h"
+
+namespace de103::datafile {
+namespace {
+
+using testing::Lcg;
+using testing::MemoryFileSystem;
+
+// The writing rules one byte at a time: what the file holds and where the counter stands.
+struct WriterModel {
+  std::string file;
+  std::uint8_t column = 0;
+
+  void write_text(std::string_view text) {
+    for (const char c : text) {
+      file += c;
+      if (static_cast<unsigned char>(c) >= 0x20) {
+        ++column;
+      } else if (c == '\r') {
+        column = 0;
+      }
+    }
+  }
+  void end_line() {
+    file += "\r\n";
+    column = 0;
+  }
+  void tab_to(int n) {
+    int m = n < 0 ? 0 : n;
+    if (m > 255) m %= 255;
+    const int t = m - 1 < 0 ? 0 : m - 1;
+    if (t < column) end_line();
+    while (column < t) write_text(" ");
+  }
+};
+
+// A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
+std::string random_text(Lcg& random, std::size_t size) {
+  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  std::string text;
+  const bool plain = random.below(2) == 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    text += plain ? static_cast<char>('A' + i % 26) : BYTES[random.below(sizeof BYTES)];
+  }
+  return text;
+}
+
+TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
+  Lcg random(3);
+  for (int round = 0; round < 6; ++round) {
+    MemoryFileSystem fs;
+    ChannelTable channels;
+    ColumnWriter writer(fs, channels);
+    WriterModel model;
+    writer.create("OUT.TXT");
+    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+      switch (random.below(10)) {
+        case 0:
+          writer.end_line();
+          model.end_line();
+          break;
+        case 1:
+        case 2:
+        case 3: {
+          const int n = static_cast<int>(random.below(600)) - 40;
+          writer.tab_to(n);
+          model.tab_to(n);
+          break;
+        }
+        default: {
+          // Mostly short texts, now and then one longer than a block.
+          const std::size_t size =
+              random.below(12) == 0 ? random.below(2 * FILE_BLOCK_SIZE) : random.below(40);
+          const std::string text = random_text(random, size);
+          writer.write_text(text);
+          model.write_text(text);
+        }
+      }
+      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+    }
+    writer.close();
+    const std::string& written = fs.files.at("C:\\OUT.TXT");
+    ASSERT_EQ(written.size(), model.file.size());
+    EXPECT_TRUE(written == model.file) << "round " << round;
+  }
+}
+
+// The runs of operations made as one (begin_run, the Run's operations, end_run), mixed with the
+// ordinary ones, against the same rules; a run that does not fit is made the ordinary way, as
+// the report writer does.
+TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
+  Lcg random(5);
+  for (int round = 0; round < 6; ++round) {
+    MemoryFileSystem fs;
+    ChannelTable channels;
+    ColumnWriter writer(fs, channels);
+    WriterModel model;
+    writer.create("OUT.TXT");
+    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+      // A run of up to 30 operations; texts carry the read-ahead the readable write needs.
+      struct Operation {
+        int kind;  // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text
+        int n;
+        std::string text;
+      };
+      std::vector<Operation> run(1 + random.below(30));
+      std::size_t bound = 0;
+      for (Operation& operation : run) {
+        operation.kind = static_cast<int>(random.below(4));
+        operation.n = static_cast<int>(random.below(600)) - 40;
+        const std::size_t size = random.below(10) == 0 ? random.below(300) : random.below(40);
+        operation.text = random_text(random, size);
+        bound += operation.kind == 0   ? 2
+                 : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
+                                       : size;
+      }
+      ColumnWriter::Run as_run;
+      const bool as_one = writer.begin_run(bound, as_run);
+      for (const Operation& operation : run) {
+        const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
+        const std::string_view text(padded.data(), operation.text.size());
+        switch (operation.kind) {
+          case 0:
+            as_one ? as_run.end_line() : writer.end_line();
+            model.end_line();
+            break;
+          case 1:
+            as_one ? as_run.tab_to(operation.n) : writer.tab_to(operation.n);
+            model.tab_to(operation.n);
+            break;
+          case 2:
+            as_one ? as_run.write_text(text) : writer.write_text(text);
+            model.write_text(text);
+            break;
+          default:
+            as_one ? as_run.write_readable_text(text) : writer.write_text(text);
+            model.write_text(text);
+        }
+        if (!as_one) {
+          ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        }
+      }
+      if (as_one) writer.end_run(as_run);
+      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+    }
+    writer.close();
+    const std::string& written = fs.files.at("C:\\OUT.TXT");
+    ASSERT_EQ(written.size(), model.file.size());
+    EXPECT_TRUE(written == model.file) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace de103::datafile
