@@ -6,58 +6,13 @@
 
 #include "datafile/block_size.h"
 #include "datafile/file_name_rules.h"
+#include "datafile/refusal_failures.h"
 #include "run/run_error.h"
 
 namespace de103::datafile {
 namespace {
 
 using platform::Refusal;
-
-// The failures that the disk hardware reports, alike for create, block writes and close.
-int hardware_failure(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::write_protected:
-      return run::PERMISSION_DENIED;
-    case Refusal::not_ready:
-      return run::DISK_NOT_READY;
-    case Refusal::unknown_media:
-      return run::DISK_MEDIA_ERROR;
-    case Refusal::write_fault:
-      return run::DEVICE_FAULT;
-    case Refusal::no_such_device:
-      return run::DEVICE_UNAVAILABLE;
-    case Refusal::hardware:
-      return run::DEVICE_IO_ERROR;
-    case Refusal::disk_full:
-      return run::DISK_FULL;
-    default:
-      return 0;
-  }
-}
-
-int create_failure(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::path_not_found:
-      return run::PATH_NOT_FOUND;
-    case Refusal::sharing_violation:
-      return run::PERMISSION_DENIED;
-    case Refusal::access_denied:
-      return run::PATH_FILE_ACCESS_ERROR;
-    case Refusal::file_not_found:
-      return run::FILE_NOT_FOUND;
-    case Refusal::disk_full:  // at create: no room for another directory entry
-      return run::TOO_MANY_FILES;
-    default:
-      if (const int number = hardware_failure(refusal)) return number;
-      return run::TOO_MANY_FILES;  // no free handle, and any other refusal
-  }
-}
-
-int write_failure(Refusal refusal) {
-  if (refusal == Refusal::sharing_violation) return run::PERMISSION_DENIED;
-  if (const int number = hardware_failure(refusal)) return number;
-  return run::PATH_FILE_ACCESS_ERROR;
-}
 
 // The blanks of the longest tab_to: from column 0 to 254.
 constexpr auto BLANKS = [] {
@@ -94,11 +49,13 @@ void ColumnWriter::create(std::string_view name, const run::CallSite& where) {
   platform::OpenResult opened = file_system_.open_write(path);
   if (opened.refusal == Refusal::file_not_found) {
     if (const Refusal refused = file_system_.create_empty(path); refused != Refusal::none) {
-      run::fail_run(create_failure(refused), where);
+      run::fail_run(refusal_failure(FileOperation::create, refused), where);
     }
     opened = file_system_.open_write(path);
   }
-  if (opened.refusal != Refusal::none) run::fail_run(create_failure(opened.refusal), where);
+  if (opened.refusal != Refusal::none) {
+    run::fail_run(refusal_failure(FileOperation::create, opened.refusal), where);
+  }
   blocks_->attach(opened.handle);
   blocks_->set_checks(checks_);
   block_ = blocks_->block();
@@ -184,13 +141,13 @@ void ColumnWriter::raise(const std::optional<WriteBehind::Refused>& refused) {
   const Refusal refusal = refused->put.refusal;
   // Given up as the run stops: the file keeps what it took, and the run ends by the signal.
   if (refusal == Refusal::interrupted) return;
-  if (refused->cut) run::fail_run(write_failure(refusal), refused->where);
+  if (refused->cut) run::fail_run(refusal_failure(FileOperation::write, refusal), refused->where);
   if (refusal == Refusal::none || refusal == Refusal::disk_full) {
     // The bytes the disk took stay in the file; the writer is closed at once.
     release();
     run::fail_run(run::DISK_FULL, refused->where);
   }
-  run::fail_run(write_failure(refusal), refused->where);
+  run::fail_run(refusal_failure(FileOperation::write, refusal), refused->where);
 }
 
 platform::Refusal ColumnWriter::release() {
@@ -217,7 +174,7 @@ void ColumnWriter::close(const run::CallSite& where) {
   hand_over(where);
   raise(blocks_->drain());
   if (const Refusal refused = release(); refused != Refusal::none) {
-    run::fail_run(write_failure(refused), where);
+    run::fail_run(refusal_failure(FileOperation::write, refused), where);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "datafile/block_size.h"
 #include "datafile/file_name_rules.h"
+#include "datafile/refusal_failures.h"
 #include "run/run_error.h"
 
 static_assert(de103::datafile::TEXT_READ_AHEAD < de103::datafile::FIELD_SCAN_PADDING,
@@ -14,46 +15,6 @@ namespace de103::datafile {
 namespace {
 
 using platform::Refusal;
-
-// What the drive itself reports while opening or reading; 0 for any other refusal.
-int drive_failure(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::sharing_violation:
-      return run::PERMISSION_DENIED;
-    case Refusal::not_ready:
-      return run::DISK_NOT_READY;
-    case Refusal::unknown_media:
-      return run::DISK_MEDIA_ERROR;
-    case Refusal::no_such_device:
-      return run::DEVICE_UNAVAILABLE;
-    case Refusal::hardware:
-    case Refusal::write_fault:
-      return run::DEVICE_IO_ERROR;
-    default:
-      return 0;
-  }
-}
-
-int open_failure(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::path_not_found:
-      return run::PATH_NOT_FOUND;
-    case Refusal::no_free_handle:
-      return run::TOO_MANY_FILES;
-    case Refusal::write_protected:
-      return run::PERMISSION_DENIED;
-    case Refusal::access_denied:
-      return run::PATH_FILE_ACCESS_ERROR;
-    default:
-      if (const int number = drive_failure(refusal)) return number;
-      return run::FILE_NOT_FOUND;
-  }
-}
-
-int read_failure(Refusal refusal) {
-  if (const int number = drive_failure(refusal)) return number;
-  return run::PATH_FILE_ACCESS_ERROR;
-}
 
 }  // namespace
 
@@ -107,7 +68,7 @@ void SequentialReader::open(std::string_view name, const run::CallSite& where) {
                                           : file_system_.open_read(path);
   if (opened.refusal != Refusal::none) {
     blocks_.reset();
-    run::fail_run(open_failure(opened.refusal), where);
+    run::fail_run(refusal_failure(FileOperation::open, opened.refusal), where);
   }
   blocks_->attach(opened.handle);
 
@@ -159,19 +120,25 @@ int SequentialReader::next_block_byte() {
     data_remains_ = false;
     return END_OF_DATA;
   }
-  if (block_end() >= refused_from_) run::fail_run(read_failure(refused_as_), *where_);
+  if (block_end() >= refused_from_) {
+    run::fail_run(refusal_failure(FileOperation::read, refused_as_), *where_);
+  }
   last_of_previous_block_ = valid_ > 0 ? block_[valid_ - 1] : 0;
   const ReadAhead::Block next = blocks_->next();
   block_ = next.data;
   const platform::TransferResult got = next.got;
   block_offset_ = next_block_offset_;
   next_block_offset_ += got.count;
-  if (got.refusal != Refusal::none) run::fail_run(read_failure(got.refusal), *where_);
+  if (got.refusal != Refusal::none) {
+    run::fail_run(refusal_failure(FileOperation::read, got.refusal), *where_);
+  }
   // The readers that read the file in place may have met a refusal of these bytes, or of the
   // data's end, that the host gives only once.
   if (!shared_) {
     take_refusals_before(block_offset_ + std::max<std::size_t>(got.count, 1));
-    if (block_offset_ >= refused_from_) run::fail_run(read_failure(refused_as_), *where_);
+    if (block_offset_ >= refused_from_) {
+      run::fail_run(refusal_failure(FileOperation::read, refused_as_), *where_);
+    }
   }
   // The end-of-text byte ends the data for good: nothing at or behind it is ever delivered.
   const char* const end_of_text = next.mark;
