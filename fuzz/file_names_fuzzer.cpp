@@ -22,6 +22,7 @@
 #include "platform/posix_file_system.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace {
 
@@ -129,31 +130,24 @@ std::string into_tree(std::string_view path) {
 
 // The host's file system with drive C: rooted in the tree (the process itself stays where it
 // is, so that libFuzzer finds its corpus).
-class TreeFileSystem final : public platform::FileSystem {
+class TreeFileSystem final : public testing::ForwardingFileSystem {
  public:
-  explicit TreeFileSystem(std::string current) : current_(std::move(current)) {}
+  explicit TreeFileSystem(std::string current)
+      : ForwardingFileSystem(host_), current_(std::move(current)) {}
   std::optional<std::string> current_directory() override { return current_; }
-  bool drive_exists(char letter) override { return host_.drive_exists(letter); }
   platform::OpenResult open_read(std::string_view path) override {
     return host_.open_read(into_tree(path));
   }
+  platform::OpenResult open_read_alias(std::string_view path, std::string_view long_name) override {
+    return host_.open_read_alias(into_tree(path), long_name);
+  }
+  // Nothing is ever written: no file outside the tree can be reached that way.
   platform::OpenResult open_write(std::string_view) override { std::abort(); }
   platform::Refusal create_empty(std::string_view) override { std::abort(); }
-  platform::TransferResult read(platform::FileHandle handle, char* buffer,
-                                std::size_t size) override {
-    return host_.read(handle, buffer, size);
-  }
-  platform::TransferResult write(platform::FileHandle, const char*, std::size_t) override {
-    std::abort();
-  }
-  platform::Refusal truncate(platform::FileHandle) override { std::abort(); }
-  platform::Refusal close(platform::FileHandle handle) override { return host_.close(handle); }
   std::optional<platform::FileId> identity(std::string_view path) override {
     return host_.identity(into_tree(path));
   }
-  std::optional<platform::FileId> identity(platform::FileHandle handle) override {
-    return host_.identity(handle);
-  }
+  using ForwardingFileSystem::identity;
 
  private:
   std::string current_;

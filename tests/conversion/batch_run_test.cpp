@@ -11,6 +11,7 @@
 #include "conversion/program_flow.h"
 #include "platform/standard_output_file_system.h"
 #include "run/run_error.h"
+#include "support/forwarding_file_system.h"
 
 namespace de103::conversion {
 namespace {
@@ -205,41 +206,16 @@ TEST(BatchRun, LeavesAnExistingReportAloneWhenAMeasuringPassFails) {
 
 // Asks the run to stop, as a stop signal does, once the report is created: input and report
 // are then both open.
-class StopAtCreate final : public platform::FileSystem {
+class StopAtCreate final : public testing::ForwardingFileSystem {
  public:
-  StopAtCreate(MemoryFileSystem& inner, run::RunChecks& checks) : inner_(inner), checks_(checks) {}
-  platform::PathStyle path_style() const override { return inner_.path_style(); }
-  std::optional<std::string> current_directory() override { return inner_.current_directory(); }
-  bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
-  platform::OpenResult open_read(std::string_view path) override { return inner_.open_read(path); }
+  StopAtCreate(platform::FileSystem& inner, run::RunChecks& checks)
+      : ForwardingFileSystem(inner), checks_(checks) {}
   platform::OpenResult open_write(std::string_view path) override {
     checks_.request_signal(SIGTERM);
-    return inner_.open_write(path);
-  }
-  platform::Refusal create_empty(std::string_view path) override {
-    return inner_.create_empty(path);
-  }
-  platform::TransferResult read(platform::FileHandle handle, char* buffer,
-                                std::size_t size) override {
-    return inner_.read(handle, buffer, size);
-  }
-  platform::TransferResult write(platform::FileHandle handle, const char* data,
-                                 std::size_t size) override {
-    return inner_.write(handle, data, size);
-  }
-  platform::Refusal truncate(platform::FileHandle handle) override {
-    return inner_.truncate(handle);
-  }
-  platform::Refusal close(platform::FileHandle handle) override { return inner_.close(handle); }
-  std::optional<platform::FileId> identity(std::string_view path) override {
-    return inner_.identity(path);
-  }
-  std::optional<platform::FileId> identity(platform::FileHandle handle) override {
-    return inner_.identity(handle);
+    return ForwardingFileSystem::open_write(path);
   }
 
  private:
-  MemoryFileSystem& inner_;
   run::RunChecks& checks_;
 };
 

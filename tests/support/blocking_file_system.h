@@ -8,11 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <thread>
 
 #include "support/fault_file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace de103::testing {
 
@@ -20,12 +19,12 @@ namespace de103::testing {
 // from the `blocked_write`-th on (counted from 1), wait on a pipe that never gets a byte, as a
 // host call waits on a hung device: only a signal ends the wait, and the call is then refused
 // as interrupted. SIGTERM is taken only inside the wait.
-class BlockingFileSystem final : public platform::FileSystem {
+class BlockingFileSystem final : public ForwardingFileSystem {
  public:
   static constexpr std::uint64_t NEVER = UINT64_MAX;
 
   explicit BlockingFileSystem(std::uint64_t blocked_from, std::uint64_t blocked_write = NEVER)
-      : blocked_from_(blocked_from), blocked_write_(blocked_write) {
+      : ForwardingFileSystem(files), blocked_from_(blocked_from), blocked_write_(blocked_write) {
     files.transfers_on_threads = true;
     if (::pipe(never_) != 0) never_[0] = never_[1] = -1;
   }
@@ -40,13 +39,6 @@ class BlockingFileSystem final : public platform::FileSystem {
   std::atomic<int> interrupted{0};             // calls that a signal ended
   std::atomic<bool> blocked_on_thread{false};  // a call waited on a thread that is not the run's
 
-  std::optional<std::string> current_directory() override { return files.current_directory(); }
-  bool drive_exists(char letter) override { return files.drive_exists(letter); }
-  platform::OpenResult open_read(std::string_view path) override { return files.open_read(path); }
-  platform::OpenResult open_write(std::string_view path) override { return files.open_write(path); }
-  platform::Refusal create_empty(std::string_view path) override {
-    return files.create_empty(path);
-  }
   platform::TransferResult read(platform::FileHandle handle, char* buffer,
                                 std::size_t size) override {
     if (plain_offset_ >= blocked_from_) return wait();
@@ -59,28 +51,14 @@ class BlockingFileSystem final : public platform::FileSystem {
     if (++writes_ >= blocked_write_) return wait();
     return files.write(handle, data, size);
   }
-  platform::Refusal truncate(platform::FileHandle handle) override {
-    return files.truncate(handle);
-  }
   platform::Refusal close(platform::FileHandle handle) override {
     plain_offset_ = 0;
     return files.close(handle);
   }
-  bool transfers_on_any_thread() const override { return files.transfers_on_threads; }
-  bool positional_reads() const override { return files.transfers_on_threads; }
   platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
                                    std::size_t size) override {
     if (offset >= blocked_from_) return wait();
     return files.read_at(handle, offset, buffer, size);
-  }
-  std::optional<std::uint64_t> size_of(platform::FileHandle handle) override {
-    return files.size_of(handle);
-  }
-  std::optional<platform::FileId> identity(std::string_view path) override {
-    return files.identity(path);
-  }
-  std::optional<platform::FileId> identity(platform::FileHandle handle) override {
-    return files.identity(handle);
   }
 
  private:
