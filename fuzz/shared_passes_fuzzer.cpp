@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,105 +30,6 @@ constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 constexpr const char* REPORT_PATH = "C:\\ZK.TXT";
 
 using ReadFault = testing::FaultFileSystem::ReadFault;
-
-// The fault file system with a read fault that heals: the first read from byte `from` of the
-// faulty openings of the input is refused, and the reads behind it, from there or elsewhere,
-// deliver the bytes again. A read that crosses `from` before then stops at it, so that the
-// refused read is the one that begins there, whoever makes it: the reader alone, or a thread
-// that reads one part of the file in place.
-class HealingFileSystem final : public platform::FileSystem {
- public:
-  HealingFileSystem(testing::FaultFileSystem& inner, std::optional<ReadFault> fault)
-      : inner_(inner), fault_(std::move(fault)) {}
-
-  std::optional<std::string> current_directory() override { return inner_.current_directory(); }
-  bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
-  platform::OpenResult open_read(std::string_view path) override {
-    const platform::OpenResult opened = inner_.open_read(path);
-    const std::lock_guard lock(mutex_);
-    if (fault_ && path == fault_->path && opened.refusal == Refusal::none) {
-      ++openings_;
-      if (fault_->opening == testing::FaultFileSystem::EVERY_OPENING ||
-          fault_->opening == openings_) {
-        faulty_[opened.handle] = Reading{};
-      }
-    }
-    return opened;
-  }
-  platform::OpenResult open_write(std::string_view path) override {
-    return inner_.open_write(path);
-  }
-  Refusal create_empty(std::string_view path) override { return inner_.create_empty(path); }
-  platform::TransferResult read(platform::FileHandle handle, char* buffer,
-                                std::size_t size) override {
-    const std::lock_guard lock(mutex_);
-    const auto faulty = faulty_.find(handle);
-    if (faulty == faulty_.end()) return inner_.read(handle, buffer, size);
-    Reading& reading = faulty->second;
-    if (const auto refused = refusal(reading, reading.position, size)) return *refused;
-    const platform::TransferResult got = inner_.read(handle, buffer, size);
-    reading.position += got.count;
-    return got;
-  }
-  platform::TransferResult write(platform::FileHandle handle, const char* data,
-                                 std::size_t size) override {
-    return inner_.write(handle, data, size);
-  }
-  Refusal truncate(platform::FileHandle handle) override { return inner_.truncate(handle); }
-  Refusal close(platform::FileHandle handle) override {
-    {
-      const std::lock_guard lock(mutex_);
-      faulty_.erase(handle);
-    }
-    return inner_.close(handle);
-  }
-  bool transfers_on_any_thread() const override { return inner_.transfers_on_any_thread(); }
-  bool positional_reads() const override { return inner_.positional_reads(); }
-  platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
-                                   std::size_t size) override {
-    const std::lock_guard lock(mutex_);
-    const auto faulty = faulty_.find(handle);
-    if (faulty != faulty_.end()) {
-      if (const auto refused = refusal(faulty->second, offset, size)) return *refused;
-    }
-    return inner_.read_at(handle, offset, buffer, size);
-  }
-  std::optional<std::uint64_t> size_of(platform::FileHandle handle) override {
-    return inner_.size_of(handle);
-  }
-  std::optional<platform::FileId> identity(std::string_view path) override {
-    return inner_.identity(path);
-  }
-  std::optional<platform::FileId> identity(platform::FileHandle handle) override {
-    return inner_.identity(handle);
-  }
-
- private:
-  struct Reading {
-    std::uint64_t position = 0;  // of the plain reads
-    bool refused = false;
-  };
-  // The refusal of a read of `size` bytes from `offset`, the first time it begins at the
-  // fault's byte; until then `size` is cut so that no read crosses that byte.
-  std::optional<platform::TransferResult> refusal(Reading& reading, std::uint64_t offset,
-                                                  std::size_t& size) {
-    if (reading.refused) return std::nullopt;
-    if (offset == fault_->from) {
-      reading.refused = true;
-      return platform::TransferResult{0, fault_->refusal};
-    }
-    if (offset < fault_->from && fault_->from - offset < size) {
-      size = static_cast<std::size_t>(fault_->from - offset);
-    }
-    return std::nullopt;
-  }
-
-  testing::FaultFileSystem& inner_;
-  const std::optional<ReadFault> fault_;
-  std::mutex mutex_;
-  int openings_ = 0;
-  std::map<platform::FileHandle, Reading> faulty_;
-};
 
 // What both runs are given alike.
 struct Setting {
@@ -153,10 +53,18 @@ Outcome convert(const Setting& setting, bool on_threads, const conversion::WorkS
   fs.files[INPUT_PATH] = setting.input;
   if (setting.old_report) fs.files[REPORT_PATH] = "an older report";
   fs.read_chunk = setting.read_chunk;
-  if (!setting.fault_heals) fs.read_fault = setting.read_fault;
+  if (setting.read_fault && setting.fault_heals) {
+    // The first read from the fault's byte of each faulty opening is refused, and the reads
+    // behind it deliver the bytes again. A read that crosses the byte before then stops at it,
+    // so that the refused read is the one that begins there, whoever makes it: the reader
+    // alone, or a thread that reads one part of the file in place.
+    const ReadFault& fault = *setting.read_fault;
+    fs.one_time_read_fault = testing::FaultFileSystem::OneTimeReadFault{
+        fault.path, fault.opening, fault.from, fault.refusal, true, true};
+  } else {
+    fs.read_fault = setting.read_fault;
+  }
   fs.disk_room = setting.disk_room;
-  HealingFileSystem file_system(
-      fs, setting.fault_heals ? setting.read_fault : std::optional<ReadFault>());
 
   testing::ScriptedInput in("ZK.CSV\r\r");
   testing::CapturedOutput out;
@@ -164,7 +72,7 @@ Outcome convert(const Setting& setting, bool on_threads, const conversion::WorkS
   console::StreamKeyInput keys(in);
   console::Console console(output, keys);
   Outcome outcome;
-  outcome.code = conversion::run_program(console, file_system, false, nullptr, sharing);
+  outcome.code = conversion::run_program(console, fs, false, nullptr, sharing);
   outcome.transcript = out.log;
   outcome.files = fs.files;
   DE103_FUZZ_CHECK(fs.all_closed());

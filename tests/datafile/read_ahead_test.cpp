@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "datafile/thread_recording_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
@@ -34,14 +34,14 @@ std::string lettered_file(std::size_t blocks, std::size_t rest, std::size_t mark
 }
 
 struct Reading {
-  testing::ThreadRecordingFileSystem fs;
+  testing::FaultFileSystem fs;
   std::optional<ReadAhead> blocks;
 
   Reading(std::string file, bool threads = true) {
-    fs.inner.transfers_on_threads = threads;
-    fs.inner.files[PATH] = std::move(file);
+    fs.transfers_on_threads = threads;
+    fs.files[PATH] = std::move(file);
     blocks.emplace(fs, BLOCK, PADDING, MARK);
-    blocks->attach(fs.inner.open_read(PATH).handle);
+    blocks->attach(fs.open_read(PATH).handle);
   }
   // The bytes of every block up to the end or a refusal, which is returned; each block's mark
   // is checked on the way.
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, ReadAheadBlocks, ::testing::Bool(),
 TEST(ReadAhead, GivesARefusalInItsPlace) {
   const std::string file = lettered_file(20, 0, std::string::npos);
   Reading reading(file);
-  reading.fs.inner.read_fault = testing::FaultFileSystem::ReadFault{
+  reading.fs.read_fault = testing::FaultFileSystem::ReadFault{
       PATH, testing::FaultFileSystem::EVERY_OPENING, 11 * BLOCK + BLOCK / 2, Refusal::not_ready};
   std::string bytes;
   std::size_t reads = 0;
@@ -107,14 +107,14 @@ TEST(ReadAhead, GivesARefusalInItsPlace) {
 
 TEST(ReadAhead, StopsReadingWhenItsReaderStops) {
   Reading reading("");
-  reading.fs.inner.generated[PATH] = {"0123456789", std::uint64_t{1} << 40};
-  reading.fs.inner.files.erase(PATH);
+  reading.fs.generated[PATH] = {"0123456789", std::uint64_t{1} << 40};
+  reading.fs.files.erase(PATH);
   reading.blocks.emplace(reading.fs, BLOCK, PADDING, MARK);
-  reading.blocks->attach(reading.fs.inner.open_read(PATH).handle);
+  reading.blocks->attach(reading.fs.open_read(PATH).handle);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reading.blocks->next().got.count, BLOCK);
   reading.blocks.reset();
   // The three blocks used, and no more than the ring holds besides.
-  EXPECT_LE(reading.fs.inner.bytes_read, 3 * BLOCK + 4 * BLOCK);
+  EXPECT_LE(reading.fs.bytes_read, 3 * BLOCK + 4 * BLOCK);
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "datafile/thread_recording_file_system.h"
 #include "run/run_checks.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
@@ -26,16 +26,16 @@ constexpr const char* PATH = "C:\\ZK.TXT";
 
 // A file system with an older report, and a writer of blocks to it.
 struct Writing {
-  testing::ThreadRecordingFileSystem fs;
+  testing::FaultFileSystem fs;
   std::optional<WriteBehind> blocks;
   std::string expected;  // the bytes handed over so far
   std::vector<std::optional<WriteBehind::Refused>> answers;
 
   explicit Writing(bool threads = true) {
-    fs.inner.transfers_on_threads = threads;
-    fs.inner.files[PATH] = "an older report";
+    fs.transfers_on_threads = threads;
+    fs.files[PATH] = "an older report";
     blocks.emplace(fs, BLOCK);
-    blocks->attach(fs.inner.open_write(PATH).handle);
+    blocks->attach(fs.open_write(PATH).handle);
   }
   // Hands over `size` bytes of `fill`, from the call site `where`.
   void hand_over(std::size_t size, char fill,
@@ -52,7 +52,7 @@ struct Writing {
     }
     return found;
   }
-  const std::string& file() { return fs.inner.files[PATH]; }
+  const std::string& file() { return fs.files[PATH]; }
 };
 
 TEST(WriteBehind, WritesAFileOfLessThanABlockOnTheCallersThread) {
@@ -80,7 +80,7 @@ TEST_P(WriteBehindBlocks, ReachTheFileInOrderBehindTheCut) {
   std::vector<std::string> expected_log{"open_write C:\\ZK.TXT", "truncate"};
   for (int i = 0; i < 25; ++i) expected_log.push_back("write " + std::to_string(BLOCK));
   expected_log.push_back("write " + std::to_string(BLOCK / 3));
-  EXPECT_EQ(writing.fs.inner.log, expected_log);
+  EXPECT_EQ(writing.fs.log, expected_log);
   for (const std::thread::id id : writing.fs.write_threads()) {
     EXPECT_EQ(id == std::this_thread::get_id(), !threads);
   }
@@ -95,8 +95,8 @@ TEST_P(WriteBehindBlocks, WriteThatASignalCutsShortGoesOnWithTheRest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Writing writing(GetParam());
-    writing.fs.inner.writes_interrupted = true;
-    writing.fs.inner.disk_room = c.disk_room;
+    writing.fs.writes_interrupted = true;
+    writing.fs.disk_room = c.disk_room;
     run::RunChecks checks;
     writing.blocks->set_checks(&checks);
     for (int i = 0; i < 6; ++i) writing.hand_over(BLOCK, static_cast<char>('a' + i));
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, WriteBehindBlocks, ::testing::Bool(),
 
 TEST(WriteBehind, AnswersARefusedBlockOnceWithItsPlaceAndWritesNothingBehindIt) {
   Writing writing;
-  writing.fs.inner.write_fault = testing::FaultFileSystem::WriteFault{3, Refusal::hardware};
+  writing.fs.write_fault = testing::FaultFileSystem::WriteFault{3, Refusal::hardware};
   std::vector<run::CallSite> places;
   for (int i = 0; i < 12; ++i) {
     places.push_back(run::CallSite::current());
@@ -138,7 +138,7 @@ TEST(WriteBehind, AnswersARefusedBlockOnceWithItsPlaceAndWritesNothingBehindIt) 
   EXPECT_FALSE(refusals[0].cut);
   EXPECT_EQ(refusals[0].where.line(), places[2].line());
   EXPECT_EQ(writing.file(), writing.expected.substr(0, 2 * BLOCK));
-  EXPECT_EQ(writing.fs.inner.writes, 3);
+  EXPECT_EQ(writing.fs.writes, 3);
   // A write at once behind it adds nothing either.
   const char more[] = "more";
   EXPECT_FALSE(writing.blocks->write_now(more, 4, run::CallSite::current()));
@@ -147,7 +147,7 @@ TEST(WriteBehind, AnswersARefusedBlockOnceWithItsPlaceAndWritesNothingBehindIt) 
 
 TEST(WriteBehind, KeepsTheBytesAFullDiskTook) {
   Writing writing;
-  writing.fs.inner.disk_room = 5 * BLOCK / 2;
+  writing.fs.disk_room = 5 * BLOCK / 2;
   for (int i = 0; i < 6; ++i) writing.hand_over(BLOCK, static_cast<char>('a' + i));
   writing.answers.push_back(writing.blocks->drain());
 
@@ -160,7 +160,7 @@ TEST(WriteBehind, KeepsTheBytesAFullDiskTook) {
 
 TEST(WriteBehind, RefusedCutLeavesTheOlderFile) {
   Writing writing;
-  writing.fs.inner.truncate_refusal = Refusal::write_protected;
+  writing.fs.truncate_refusal = Refusal::write_protected;
   for (int i = 0; i < 6; ++i) writing.hand_over(BLOCK, 'a');
   writing.answers.push_back(writing.blocks->drain());
 
@@ -169,7 +169,7 @@ TEST(WriteBehind, RefusedCutLeavesTheOlderFile) {
   EXPECT_TRUE(refusals[0].cut);
   EXPECT_EQ(refusals[0].put.refusal, Refusal::write_protected);
   EXPECT_EQ(writing.file(), "an older report");
-  EXPECT_EQ(writing.fs.inner.writes, 0);
+  EXPECT_EQ(writing.fs.writes, 0);
 }
 
 TEST(WriteBehind, WritesEveryBlockHandedOverBeforeItEnds) {

@@ -12,6 +12,16 @@ bool FaultFileSystem::threads_from_environment() {
   return std::getenv("DE103_FAULTS_ON_THREADS") != nullptr;
 }
 
+std::vector<std::thread::id> FaultFileSystem::read_threads() {
+  const std::lock_guard lock(mutex_);
+  return read_threads_;
+}
+
+std::vector<std::thread::id> FaultFileSystem::write_threads() {
+  const std::lock_guard lock(mutex_);
+  return write_threads_;
+}
+
 std::optional<std::string> FaultFileSystem::current_directory() {
   const std::lock_guard lock(mutex_);
   if (current_fails) return std::nullopt;
@@ -78,29 +88,30 @@ std::optional<platform::TransferResult> FaultFileSystem::refused_read(const Open
   return std::nullopt;
 }
 
-bool FaultFileSystem::refused_once(const Open& open, std::uint64_t position, std::size_t size,
+bool FaultFileSystem::refused_once(Open& open, std::uint64_t position, std::size_t size,
                                    std::uint64_t& end) {
-  if (!one_time_read_fault || one_time_read_fault_met) return false;
+  if (!one_time_read_fault) return false;
   const OneTimeReadFault& fault = *one_time_read_fault;
+  if (fault.each_opening ? open.met_one_time_fault : one_time_read_fault_met) return false;
   if (reached(fault.path) != open.path ||
       (fault.opening != EVERY_OPENING && fault.opening != open.opening)) {
     return false;
   }
+  bool met;
   if (fault.cut) {
-    one_time_read_fault_met = position == fault.byte;
-    if (one_time_read_fault_met) {
-      one_time_read_fault_position = position;
-    } else if (position < fault.byte) {
-      end = std::min(end, fault.byte);
-    }
-    return one_time_read_fault_met;
+    met = position == fault.byte;
+    if (!met && position < fault.byte) end = std::min(end, fault.byte);
+  } else {
+    const std::uint64_t length = file_size(open.path);
+    const std::uint64_t read_end =
+        std::min(position + std::min<std::uint64_t>(size, read_chunk), length);
+    met = position <= fault.byte && fault.byte < read_end;
   }
-  const std::uint64_t length = file_size(open.path);
-  const std::uint64_t read_end =
-      std::min(position + std::min<std::uint64_t>(size, read_chunk), length);
-  one_time_read_fault_met = position <= fault.byte && fault.byte < read_end;
-  if (one_time_read_fault_met) one_time_read_fault_position = position;
-  return one_time_read_fault_met;
+  if (met) {
+    one_time_read_fault_met = open.met_one_time_fault = true;
+    one_time_read_fault_position = position;
+  }
+  return met;
 }
 
 std::size_t FaultFileSystem::copy_out(const Open& open, std::uint64_t position,
@@ -123,6 +134,7 @@ std::size_t FaultFileSystem::copy_out(const Open& open, std::uint64_t position,
 platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char* buffer,
                                                std::size_t size) {
   const std::lock_guard lock(mutex_);
+  read_threads_.push_back(std::this_thread::get_id());
   Open& open = handles_.at(handle);
   std::uint64_t end;
   if (const auto refused = refused_read(open, open.position, end)) {
@@ -144,7 +156,7 @@ platform::TransferResult FaultFileSystem::read_at(platform::FileHandle handle,
                                                   std::uint64_t offset, char* buffer,
                                                   std::size_t size) {
   const std::lock_guard lock(mutex_);
-  const Open& open = handles_.at(handle);
+  Open& open = handles_.at(handle);
   std::uint64_t end;
   if (const auto refused = refused_read(open, offset, end)) return *refused;
   if (refused_once(open, offset, size, end)) return {0, one_time_read_fault->refusal};
@@ -161,6 +173,7 @@ std::optional<std::uint64_t> FaultFileSystem::size_of(platform::FileHandle handl
 platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, const char* data,
                                                 std::size_t size) {
   const std::lock_guard lock(mutex_);
+  write_threads_.push_back(std::this_thread::get_id());
   ++writes;
   log.push_back("write " + std::to_string(size));
   if (write_fault && write_fault->write_number == writes) return {0, write_fault->refusal};

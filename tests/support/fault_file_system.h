@@ -65,17 +65,19 @@ class FaultFileSystem final : public platform::FileSystem {
   // The first read of one opening that would deliver byte `byte` is refused whole, once; the
   // reads behind it get their bytes, as from a device that fails a read now and then.
   // With `cut`, the reads stop in front of `byte` until the one that begins there is refused:
-  // whoever makes it, every reader meets the refusal at the same byte.
+  // whoever makes it, every reader meets the refusal at the same byte. With `each_opening`,
+  // every opening that the fault hits meets it once, not only the first.
   struct OneTimeReadFault {
     std::string path;
     int opening = EVERY_OPENING;
     std::uint64_t byte = 0;
     Refusal refusal = Refusal::hardware;
     bool cut = false;
+    bool each_opening = false;
   };
   std::optional<OneTimeReadFault> one_time_read_fault;
   bool one_time_read_fault_met = false;
-  std::uint64_t one_time_read_fault_position = 0;  // of the read it refused
+  std::uint64_t one_time_read_fault_position = 0;  // of the (last) read it refused
   // The most bytes one read delivers, as a pipe or a slow device gives them.
   std::size_t read_chunk = std::numeric_limits<std::size_t>::max();
 
@@ -110,6 +112,10 @@ class FaultFileSystem final : public platform::FileSystem {
   // The bytes read in place, by the thread that read them.
   std::map<std::thread::id, std::uint64_t> bytes_read_in_place;
   int writes = 0;
+  // The thread of each plain read and of each write, in order: taken under the lock, so that
+  // they may be asked while the transfers go on.
+  std::vector<std::thread::id> read_threads();
+  std::vector<std::thread::id> write_threads();
 
   std::size_t open_count() const { return handles_.size(); }
   // Whether every file that was opened has been closed again.
@@ -143,6 +149,7 @@ class FaultFileSystem final : public platform::FileSystem {
     bool writing = false;
     int opening = 0;
     std::uint64_t position = 0;
+    bool met_one_time_fault = false;
   };
   platform::OpenResult open(std::string_view path, bool writing);
   std::string reached(std::string_view path) const;
@@ -153,7 +160,7 @@ class FaultFileSystem final : public platform::FileSystem {
                                                        std::uint64_t& end) const;
   // Whether the one-time read fault refuses a read of `size` bytes of `open` from `position`;
   // if not, a cut fault may bring `end` in front of its byte.
-  bool refused_once(const Open& open, std::uint64_t position, std::size_t size, std::uint64_t& end);
+  bool refused_once(Open& open, std::uint64_t position, std::size_t size, std::uint64_t& end);
   std::size_t copy_out(const Open& open, std::uint64_t position, std::uint64_t end,
                        char* buffer, std::size_t size);
   bool exists(const std::string& key) const {
@@ -162,6 +169,8 @@ class FaultFileSystem final : public platform::FileSystem {
 
   std::map<platform::FileHandle, Open> handles_;
   std::map<std::pair<std::string, bool>, int> openings_;
+  std::vector<std::thread::id> read_threads_;
+  std::vector<std::thread::id> write_threads_;
   std::recursive_mutex mutex_;
   platform::FileHandle next_handle_ = 3;
 };
