@@ -16,18 +16,16 @@
 namespace de103::conversion {
 namespace {
 
-using de103::testing::MemoryFileSystem;
+using de103::testing::FaultFileSystem;
 using test_support::CapturedOutput;
 using test_support::crlf_lines;
 using test_support::fund_price_list;
 using test_support::ScriptedKeys;
 
-// A file system of host paths in memory, holding `files`.
-MemoryFileSystem host_files(std::map<std::string, std::string> files) {
-  MemoryFileSystem fs;
+// Makes `fs` a file system of host paths in memory, holding `files`.
+void hold_host_files(FaultFileSystem& fs, std::map<std::string, std::string> files) {
   fs.style = platform::PathStyle::host;
   fs.files = std::move(files);
-  return fs;
 }
 
 struct Batch {
@@ -35,7 +33,7 @@ struct Batch {
   std::string errors;
 };
 
-Batch convert(MemoryFileSystem& fs, const std::vector<std::string>& files,
+Batch convert(FaultFileSystem& fs, const std::vector<std::string>& files,
               const std::optional<std::string>& report = std::nullopt,
               run::RunChecks* checks = nullptr) {
   CapturedOutput errors;
@@ -81,7 +79,7 @@ TEST(CommandLineNames, ReadTheFileAsGivenAndWriteWhereTheOptionSays) {
 
 // The report and the failure message (empty when none) of a dialogue that answers ZK.CSV.
 std::pair<std::string, std::string> dialogue_of(const std::string& input) {
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   fs.files["C:\\ZK.CSV"] = input;
   CapturedOutput out;
   console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
@@ -111,7 +109,8 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
     const auto [report, message] = dialogue_of(input);
-    MemoryFileSystem fs = host_files({{"Downloads/Fund Prices 2008.csv", input}});
+    FaultFileSystem fs;
+    hold_host_files(fs, {{"Downloads/Fund Prices 2008.csv", input}});
 
     const Batch batch = convert(fs, {"Downloads/Fund Prices 2008.csv"});
 
@@ -131,9 +130,10 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
 // --- Several files, and where their reports go ---------------------------------------------
 
 TEST(BatchRun, TriesEveryFileAndTellsEachFailureByItsName) {
-  MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()},
-                                    {"data/b.CSV", fund_price_list()},
-                                    {"short.csv", crlf_lines({"Title"})}});
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"a.csv", fund_price_list()},
+                       {"data/b.CSV", fund_price_list()},
+                       {"short.csv", crlf_lines({"Title"})}});
 
   const Batch batch = convert(fs, {"missing.csv", "a.csv", "short.csv", "data/b.CSV", ""});
 
@@ -149,7 +149,8 @@ TEST(BatchRun, TriesEveryFileAndTellsEachFailureByItsName) {
 }
 
 TEST(BatchRun, EndsWithZeroAndSaysNothingWhenEveryFileConverts) {
-  MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()}, {"b", fund_price_list()}});
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"a.csv", fund_price_list()}, {"b", fund_price_list()}});
   const Batch batch = convert(fs, {"a.csv", "b"});
   EXPECT_EQ(batch.exit_code, 0);
   EXPECT_EQ(batch.errors, "");
@@ -157,7 +158,8 @@ TEST(BatchRun, EndsWithZeroAndSaysNothingWhenEveryFileConverts) {
 }
 
 TEST(BatchRun, WritesTheReportThatTheOptionNames) {
-  MemoryFileSystem fs = host_files({{"zk.csv", fund_price_list()}});
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"zk.csv", fund_price_list()}});
   ASSERT_EQ(convert(fs, {"zk.csv"}, "reports/zk report").exit_code, 0);
   EXPECT_EQ(fs.files.at("reports/zk report"), dialogue_of(fund_price_list()).first);
   EXPECT_EQ(fs.files.count("zk.TXT"), 0u);
@@ -179,7 +181,8 @@ TEST(BatchRun, RefusesAReportThatIsTheInputBeforeAnythingIsCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs = host_files({{c.files.front(), fund_price_list()}});
+    FaultFileSystem fs;
+    hold_host_files(fs, {{c.files.front(), fund_price_list()}});
     fs.links = c.links;
 
     const Batch batch = convert(fs, c.files, c.report);
@@ -198,7 +201,8 @@ TEST(BatchRun, LeavesAnExistingReportAloneWhenAMeasuringPassFails) {
       crlf_lines({"Title", "A,B,C", "1,2,3", "4,5"}),
   };
   for (const std::string& input : cut_inputs) {
-    MemoryFileSystem fs = host_files({{"zk.csv", input}, {"zk.TXT", "an older report"}});
+    FaultFileSystem fs;
+    hold_host_files(fs, {{"zk.csv", input}, {"zk.TXT", "an older report"}});
     EXPECT_EQ(convert(fs, {"zk.csv"}).exit_code, 255);
     EXPECT_EQ(fs.files.at("zk.TXT"), "an older report");
   }
@@ -220,7 +224,8 @@ class StopAtCreate final : public testing::ForwardingFileSystem {
 };
 
 TEST(BatchRun, ClosesTheOpenFilesOnAStopSignalAndTriesNoFurtherFile) {
-  MemoryFileSystem fs = host_files({{"a.csv", fund_price_list()}, {"b.csv", fund_price_list()}});
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"a.csv", fund_price_list()}, {"b.csv", fund_price_list()}});
   run::RunChecks checks;
   StopAtCreate stopping(fs, checks);
   CapturedOutput errors;

@@ -14,14 +14,14 @@
 #include "platform/byte_stream.h"
 #include "run/call_site.h"
 #include "run/run_error.h"
-#include "support/memory_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::conversion::test_support {
 
 // The reader and the writer of the passes over one in-memory file system. Names are found in the
 // root of drive C:, so "ZK.CSV" is the file "C:\ZK.CSV".
 struct PassFiles {
-  de103::testing::MemoryFileSystem fs;
+  de103::testing::FaultFileSystem fs;
   datafile::ChannelTable channels;
   datafile::SequentialReader reader{fs, channels};
   datafile::ColumnWriter writer{fs, channels};

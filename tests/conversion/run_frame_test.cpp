@@ -14,14 +14,14 @@
 #include "datafile/block_size.h"
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
-#include "support/memory_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::conversion {
 namespace {
 
 using platform::Refusal;
 using testing::CapturedOutput;
-using testing::MemoryFileSystem;
+using testing::FaultFileSystem;
 using testing::ScriptedInput;
 
 const std::string PLACE = "[0-9A-F]{4}:[0-9A-F]{4}";
@@ -35,7 +35,7 @@ std::string report_pattern(std::string_view message) {
 // what reached the output before or after which file operation.
 class LoggedOutput final : public platform::ByteOutput {
  public:
-  explicit LoggedOutput(MemoryFileSystem& fs) : fs_(fs) {}
+  explicit LoggedOutput(FaultFileSystem& fs) : fs_(fs) {}
   bool write(std::string_view bytes) override {
     log.append(bytes);
     fs_.log.push_back("output " + std::string(bytes));
@@ -44,7 +44,7 @@ class LoggedOutput final : public platform::ByteOutput {
   std::string log;
 
  private:
-  MemoryFileSystem& fs_;
+  FaultFileSystem& fs_;
 };
 
 // A run with both standard streams redirected.
@@ -52,7 +52,7 @@ struct RedirectedRun {
   explicit RedirectedRun(std::string typed = {}, bool wait_for_key = false)
       : in(std::move(typed)), frame(console, channels, wait_for_key) {}
 
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   datafile::ChannelTable channels;
   LoggedOutput out{fs};
   ScriptedInput in;
@@ -175,7 +175,8 @@ TEST(RunFrame, FailureWhileClosingIsReportedBelowTheFirstAndClosingGoesOn) {
     reader.open("ZK.CSV");
     writer.create("ZK.TXT");
     writer.write_text("abc");
-    run.fs.write_refusal = Refusal::access_denied;
+    run.fs.write_fault =
+        FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, Refusal::access_denied};
     reader.read_line();
     reader.read_line();
   });
@@ -277,7 +278,7 @@ TEST(RunFrame, StopSignalWhileARunIsEndedLeavesWithTheFilesClosed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     datafile::ChannelTable channels;
     SignalledOutput out(c.signalled_at);
     ScriptedInput in("k");

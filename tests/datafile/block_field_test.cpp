@@ -17,12 +17,12 @@
 #include "datafile/field_rules.h"
 #include "datafile/sequential_reader.h"
 #include "run/run_error.h"
-#include "support/memory_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
 
-using testing::MemoryFileSystem;
+using testing::FaultFileSystem;
 
 class Random {
  public:
@@ -193,7 +193,7 @@ TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
 // by the byte rules over the whole file, up to its first end-of-text byte.
 std::vector<std::string> reader_results(const std::string& contents, std::string_view calls,
                                         bool many_at_once = false) {
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   ChannelTable channels;
   SequentialReader reader(fs, channels);
   fs.files["C:\\DATA.CSV"] = contents;

@@ -10,14 +10,14 @@
 
 #include "datafile/block_size.h"
 #include "datafile/column_writer.h"
+#include "support/fault_file_system.h"
 #include "support/lcg.h"
-#include "support/memory_file_system.h"
 
 namespace de103::datafile {
 namespace {
 
+using testing::FaultFileSystem;
 using testing::Lcg;
-using testing::MemoryFileSystem;
 
 // The writing rules one byte at a time: what the file holds and where the counter stands.
 struct WriterModel {
@@ -61,7 +61,7 @@ std::string random_text(Lcg& random, std::size_t size) {
 TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
   Lcg random(3);
   for (int round = 0; round < 6; ++round) {
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     WriterModel model;
@@ -104,7 +104,7 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
 TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
   Lcg random(5);
   for (int round = 0; round < 6; ++round) {
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     WriterModel model;

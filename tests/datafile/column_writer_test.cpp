@@ -11,7 +11,7 @@
 #include "datafile/sequential_reader.h"
 #include "run/failure_number.h"
 #include "run/run_error.h"
-#include "support/memory_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using namespace std::string_literals;
 using platform::Refusal;
 using testing::failure_number;
-using testing::MemoryFileSystem;
+using testing::FaultFileSystem;
 
 constexpr std::string_view REPORT_PATH = "C:\\ZK.TXT";
 
@@ -35,7 +35,7 @@ class ColumnWriterTest : public ::testing::Test {
     return std::vector<std::string>(fs.log.begin() + from, fs.log.end());
   }
 
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   ChannelTable channels;
   ColumnWriter writer{fs, channels};
 };
@@ -106,7 +106,7 @@ TEST(ColumnWriterTabTo, ExamplesOfTabToAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column_before) + ", tab_to(" + std::to_string(c.n) +
                  ")");
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     writer.create("ZK.TXT");
@@ -125,7 +125,7 @@ TEST(ColumnWriterTabTo, TargetsAtAndLeftOfTheCounter) {
     std::vector<int> columns = {n - 1};
     if (n - 1 < 254) columns.push_back(254);
     for (const int column : columns) {
-      MemoryFileSystem fs;
+      FaultFileSystem fs;
       ChannelTable channels;
       ColumnWriter writer(fs, channels);
       writer.create("ZK.TXT");
@@ -170,7 +170,7 @@ TEST_F(ColumnWriterTest, CounterExamples) {
 TEST(ColumnWriterCounter, EveryByteCountsOneColumnFrom20hUp) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     writer.create("ZK.TXT");
@@ -218,7 +218,7 @@ TEST_F(ColumnWriterTest, CreateAndCloseEmptiesAnExistingFile) {
   EXPECT_EQ(std::count_if(fs.log.begin(), fs.log.end(),
                           [](const std::string& entry) { return entry.starts_with("write"); }),
             0);
-  EXPECT_EQ(fs.log.back(), "close");
+  EXPECT_EQ(fs.log.back(), "close C:\\ZK.TXT");
   EXPECT_FALSE(writer.is_open());
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
   EXPECT_EQ(fs.open_count(), 0u);
@@ -251,7 +251,7 @@ TEST_F(ColumnWriterTest, ExistingFileIsUntouchedUntilTheFirstBlockGoesOut) {
   writer.close();
   EXPECT_EQ(log_since(after_create),
             (std::vector<std::string>{"truncate", "write " + std::to_string(FILE_BLOCK_SIZE),
-                                      "write 1", "close"}));
+                                      "write 1", "close C:\\ZK.TXT"}));
   EXPECT_EQ(report(), std::string(FILE_BLOCK_SIZE - 1, 'a') + "bc");
 }
 
@@ -263,7 +263,8 @@ TEST_F(ColumnWriterTest, ShortReportReachesTheFileOnlyAtClose) {
   writer.end_line();
   EXPECT_EQ(report(), "OLD REPORT");
   writer.close();
-  EXPECT_EQ(log_since(after_create), (std::vector<std::string>{"truncate", "write 5", "close"}));
+  EXPECT_EQ(log_since(after_create),
+            (std::vector<std::string>{"truncate", "write 5", "close C:\\ZK.TXT"}));
   EXPECT_EQ(report(), "new\r\n");
 }
 
@@ -374,11 +375,12 @@ TEST(ColumnWriterFailures, RefusedCreate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.refusal));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
-    fs.open_refusals[std::string(REPORT_PATH)] = c.refusal;
+    fs.open_faults.push_back(
+        {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, c.refusal});
     EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
     EXPECT_FALSE(writer.is_open());
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
@@ -398,10 +400,10 @@ TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.refusal));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
-    fs.create_refusals[std::string(REPORT_PATH)] = c.refusal;
+    fs.create_faults[std::string(REPORT_PATH)] = c.refusal;
     EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
     EXPECT_FALSE(writer.is_open());
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
@@ -409,7 +411,7 @@ TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
 }
 
 TEST_F(ColumnWriterTest, NewFileNotFoundWhenOpenedAgainFailsWith53) {
-  fs.open_refusals[std::string(REPORT_PATH)] = Refusal::file_not_found;
+  fs.created_file_vanishes = true;
   EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), run::FILE_NOT_FOUND);
   EXPECT_FALSE(writer.is_open());
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
@@ -475,23 +477,23 @@ TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.refusal));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     writer.create("ZK.TXT");
     writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
-    fs.write_refusal = c.refusal;
+    fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
     EXPECT_EQ(failure_number([&] { writer.write_text("b"); }), c.number);
     EXPECT_TRUE(writer.is_open());
     EXPECT_TRUE(channels.in_use(REPORT_CHANNEL));
 
     // The end of the run closes it: the dropped block does not come back.
-    fs.write_refusal = Refusal::none;
+    fs.write_fault.reset();
     const std::size_t after_failure = fs.log.size();
     EXPECT_EQ(failure_number([&] { writer.close(); }), 0);
     EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "");
     const std::vector<std::string> rest(fs.log.begin() + after_failure, fs.log.end());
-    EXPECT_EQ(rest.back(), "close");
+    EXPECT_EQ(rest.back(), "close C:\\ZK.TXT");
     EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
                             [](const std::string& entry) { return entry.starts_with("write"); }),
               0);
@@ -513,12 +515,16 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.write_refused) + " " +
                  std::to_string(static_cast<int>(c.refusal)));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     writer.create("ZK.TXT");
     writer.write_text("abc");
-    (c.write_refused ? fs.write_refusal : fs.close_refusal) = c.refusal;
+    if (c.write_refused) {
+      fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
+    } else {
+      fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
+    }
     EXPECT_EQ(failure_number([&] { writer.close(); }), c.number);
     EXPECT_FALSE(writer.is_open());
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
@@ -527,7 +533,7 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
 }
 
 TEST(ColumnWriterCreate, RefusesTheFileTheReaderHoldsUnderAnotherName) {
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   ChannelTable channels;
   SequentialReader reader(fs, channels);
   ColumnWriter writer(fs, channels);

@@ -7,14 +7,14 @@
 
 #include "run/failure_number.h"
 #include "run/run_error.h"
-#include "support/memory_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
 
 using namespace std::string_literals;
 using testing::failure_number;
-using testing::MemoryFileSystem;
+using testing::FaultFileSystem;
 
 struct NameCase {
   std::string name;
@@ -26,7 +26,7 @@ struct NameCase {
 void expect_names(const std::string& current, const std::vector<NameCase>& cases) {
   for (const NameCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.name) + " in " + current);
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     fs.current = current;
     std::string path;
     const int failure =
@@ -145,7 +145,7 @@ TEST(FileNameRules, EmptyNameAndDrives) {
 }
 
 TEST(FileNameRules, CurrentDirectoryThatCannotBeObtainedFailsWith68) {
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   fs.current_fails = true;
   EXPECT_EQ(failure_number([&] { normalize_file_name("ZK.CSV", fs, run::CallSite::current()); }),
             run::DEVICE_UNAVAILABLE);
@@ -193,7 +193,7 @@ TEST(FileSystemPath, TakesTheHostsNamesAsTheyAreGiven) {
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.name));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     fs.style = platform::PathStyle::host;
     fs.current_fails = true;  // never asked
     std::string path;
@@ -207,7 +207,7 @@ TEST(FileSystemPath, TakesTheHostsNamesAsTheyAreGiven) {
 }
 
 TEST(FileSystemPath, PutsNamesForADosFileSystemThroughTheFileNameRules) {
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   fs.current = "\\DATA";
   for (const std::string name : {"zk.csv", "..\\prices.csv", "sub/ZK"}) {
     SCOPED_TRACE(name);

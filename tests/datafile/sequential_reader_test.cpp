@@ -10,7 +10,7 @@
 #include "datafile/column_writer.h"
 #include "run/failure_number.h"
 #include "run/run_error.h"
-#include "support/memory_file_system.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using namespace std::string_literals;
 using platform::Refusal;
 using testing::failure_number;
-using testing::MemoryFileSystem;
+using testing::FaultFileSystem;
 
 constexpr std::string_view DATA_PATH = "C:\\DATA.CSV";
 
@@ -53,7 +53,7 @@ class SequentialReaderTest : public ::testing::Test {
     reader.open("DATA.CSV");
   }
 
-  MemoryFileSystem fs;
+  FaultFileSystem fs;
   ChannelTable channels;
   SequentialReader reader{fs, channels};
 };
@@ -67,7 +67,7 @@ struct ReaderCase {
 void expect_cases(const std::vector<ReaderCase>& cases) {
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.contents));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     SequentialReader reader(fs, channels);
     fs.files[std::string(DATA_PATH)] = c.contents;
@@ -226,7 +226,7 @@ TEST(SequentialReaderBlocks, ByteSequencesAcrossTheBlockBoundary) {
       SCOPED_TRACE("tail " + ::testing::PrintToString(tail.contents) + " at block size " +
                    std::to_string(shift));
       const std::string head = filler(FILE_BLOCK_SIZE + shift);
-      MemoryFileSystem fs;
+      FaultFileSystem fs;
       ChannelTable channels;
       SequentialReader reader(fs, channels);
       fs.files[std::string(DATA_PATH)] = head + tail.contents;
@@ -264,7 +264,7 @@ TEST(SequentialReaderBlocks, FileOfSeveralBlocksReadsAsItsRecords) {
   ASSERT_GT(file.contents.size(), 3 * FILE_BLOCK_SIZE);
   for (std::size_t shift = 0; shift < 12; ++shift) {
     SCOPED_TRACE("title of " + std::to_string(shift) + " bytes");
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     SequentialReader reader(fs, channels);
     const std::string title(shift, 'T');
@@ -416,11 +416,12 @@ TEST(SequentialReaderFailures, RefusedOpens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.refusal));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     SequentialReader reader(fs, channels);
     fs.files[std::string(DATA_PATH)] = "x";
-    fs.open_refusals[std::string(DATA_PATH)] = c.refusal;
+    fs.open_faults.push_back(
+        {std::string(DATA_PATH), false, FaultFileSystem::EVERY_OPENING, c.refusal});
     EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), c.number);
     EXPECT_FALSE(reader.is_open());
     EXPECT_FALSE(channels.in_use(INPUT_CHANNEL));
@@ -442,14 +443,15 @@ TEST(SequentialReaderFailures, RefusedReads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.refusal));
-    MemoryFileSystem fs;
+    FaultFileSystem fs;
     ChannelTable channels;
     SequentialReader reader(fs, channels);
     fs.files[std::string(DATA_PATH)] = "x\r\n";
-    fs.read_refusal = c.refusal;
+    fs.read_fault = FaultFileSystem::ReadFault{std::string(DATA_PATH),
+                                               FaultFileSystem::EVERY_OPENING, 0, c.refusal};
     reader.open("DATA.CSV");
     EXPECT_EQ(failure_number([&] { reader.read_line(); }), c.number);
-    fs.read_refusal = Refusal::none;
+    fs.read_fault.reset();
     reader.close();
   }
 }

@@ -39,6 +39,8 @@ inline void PrintTo(const RefusalCase& c, std::ostream* os) {
 // One whole run of the program in memory, both standard streams redirected: the answers are
 // typed from `typed`, the files live in `fs`, where the faults are set before run().
 struct FaultRun {
+  FaultRun() { fs.transfers_on_threads = testing::FaultFileSystem::threads_from_environment(); }
+
   testing::FaultFileSystem fs;
   std::string typed = "ZK.CSV\r\r";
   std::string out;

@@ -216,6 +216,7 @@ TEST(FullDiskAtClose, RoomForTheWholeReportIsNoFailure) {
 // frame, with the input open beside it.
 TEST(FullDiskInADirectWrite, KeepsTheBytesTheDiskTookOfTheLongText) {
   testing::FaultFileSystem fs;
+  fs.transfers_on_threads = testing::FaultFileSystem::threads_from_environment();
   fs.files[INPUT_PATH] = small_input();
   fs.disk_room = BLOCK + BLOCK / 2 + 3;
   testing::ScriptedInput in;

@@ -135,6 +135,7 @@ platform::TransferResult FaultFileSystem::read(platform::FileHandle handle, char
                                                std::size_t size) {
   const std::lock_guard lock(mutex_);
   read_threads_.push_back(std::this_thread::get_id());
+  read_sizes.push_back(size);
   Open& open = handles_.at(handle);
   std::uint64_t end;
   if (const auto refused = refused_read(open, open.position, end)) {
@@ -176,7 +177,11 @@ platform::TransferResult FaultFileSystem::write(platform::FileHandle handle, con
   write_threads_.push_back(std::this_thread::get_id());
   ++writes;
   log.push_back("write " + std::to_string(size));
-  if (write_fault && write_fault->write_number == writes) return {0, write_fault->refusal};
+  write_sizes.push_back(size);
+  if (write_fault &&
+      (write_fault->write_number == EVERY_WRITE || write_fault->write_number == writes)) {
+    return {0, write_fault->refusal};
+  }
   const bool interrupted = writes_interrupted && writes % 2 == 1;
   std::size_t count = interrupted ? size / 2 : size;
   if (disk_room) {

@@ -25,6 +25,7 @@ class FaultFileSystem final : public platform::FileSystem {
  public:
   using Refusal = platform::Refusal;
   static constexpr int EVERY_OPENING = 0;
+  static constexpr int EVERY_WRITE = 0;
 
   // --- The files --------------------------------------------------------------------------
   std::map<std::string, std::string> files;
@@ -39,6 +40,8 @@ class FaultFileSystem final : public platform::FileSystem {
   std::map<std::string, std::string> links;
   std::string current = "\\";
   bool current_fails = false;
+  // With PathStyle::host the paths are the names as the command line gives them.
+  platform::PathStyle style = platform::PathStyle::dos;
 
   // --- The faults -------------------------------------------------------------------------
   struct OpenFault {
@@ -88,9 +91,9 @@ class FaultFileSystem final : public platform::FileSystem {
   // Every odd-numbered write call takes half its bytes and is refused as interrupted, as a
   // signal that is no stop signal cuts a write of a slow device short.
   bool writes_interrupted = false;
-  // The n-th write call (from 1) is refused whole.
+  // The n-th write call (from 1), or every one, is refused whole.
   struct WriteFault {
-    int write_number = 1;
+    int write_number = 1;  // or EVERY_WRITE
     Refusal refusal = Refusal::other;
   };
   std::optional<WriteFault> write_fault;
@@ -99,15 +102,18 @@ class FaultFileSystem final : public platform::FileSystem {
   std::map<std::string, Refusal> close_faults;
 
   // Whether the text layer may read ahead and write behind on threads of its own, as with the
-  // host's file system; every call is then made under one lock. Set for every file system of
-  // the run when the environment holds DE103_FAULTS_ON_THREADS.
-  bool transfers_on_threads = threads_from_environment();
+  // host's file system; every call is then made under one lock. The whole runs of the fault
+  // tests set it when the environment holds DE103_FAULTS_ON_THREADS.
+  bool transfers_on_threads = false;
   static bool threads_from_environment();
 
   // --- What happened ----------------------------------------------------------------------
   // In order: "open_read PATH", "open_write PATH", "create PATH", "read N", "write N",
   // "truncate", "close PATH".
   std::vector<std::string> log;
+  // The bytes each plain read asked for, and each write was given, in order.
+  std::vector<std::size_t> read_sizes;
+  std::vector<std::size_t> write_sizes;
   std::uint64_t bytes_read = 0;
   // The bytes read in place, by the thread that read them.
   std::map<std::thread::id, std::uint64_t> bytes_read_in_place;
@@ -122,6 +128,7 @@ class FaultFileSystem final : public platform::FileSystem {
   bool all_closed() const { return handles_.empty(); }
 
   // --- platform::FileSystem ---------------------------------------------------------------
+  platform::PathStyle path_style() const override { return style; }
   std::optional<std::string> current_directory() override;
   bool drive_exists(char letter) override { return letter == 'C'; }
   platform::OpenResult open_read(std::string_view path) override;
