@@ -17,7 +17,8 @@ namespace de103::testing {
 // A file system in memory, keyed by the normalised path as the text layer hands it over, that
 // fails exactly where it is told to: an open refused with any refusal, a read refused from a
 // chosen byte of one opening, a disk that takes a chosen number of bytes and then fewer than it
-// is given, a write, a truncation or a close refused.
+// is given, a write, a truncation or a close refused. Told nothing, it is a plain file system
+// in memory that notes what is asked of it, on which the unit tests run the reader and writer.
 //
 // Openings of a path are counted from 1 in the order the run makes them, so that a fault can
 // hit one pass of the conversion alone (the input is opened once per pass).
