@@ -49,7 +49,8 @@ struct WriterModel {
 
 // A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
 std::string random_text(Lcg& random, std::size_t size) {
-  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  static const char BYTES[] = {'a',  'b',    ' ',    '\r',   '\n',  '\t',
+                               '\0', '\x1A', '\x1F', '\x7F', '\xE9'};
   std::string text;
   const bool plain = random.below(2) == 0;
   for (std::size_t i = 0; i < size; ++i) {
