@@ -5,10 +5,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "datafile/byte_kernels.h"
 #include "datafile/column_writer.h"
 
 namespace de103::conversion {
@@ -43,25 +40,15 @@ inline bool needs_cleaning(std::string_view name) {
 // its successor's position, and blanks come in order, so that is the last blank in front of
 // position NAME_WRAP_COLUMN - 1 (0-based), whose successor lies at or behind it or is missing,
 // when the name is long enough; without such a blank, the first one behind.
+template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel>
 inline std::size_t name_wrap_position(std::string_view name) {
   if (name.size() < NAME_WRAP_COLUMN) return std::string_view::npos;  // no reach gets there
-#if defined(__SSE2__)
   // The blanks among the first NAME_WRAP_COLUMN - 1 = 34 bytes: the last 32 of them at once.
   static_assert(NAME_WRAP_COLUMN - 1 == 34);
-  const __m128i blank = _mm_set1_epi8(' ');
-  const auto* from = reinterpret_cast<const __m128i*>(name.data() + 2);
-  const std::uint32_t blanks =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(from), blank))) |
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(from + 1), blank)))
-          << 16;
+  const std::uint32_t blanks = Kernel::blanks_32(name.data() + 2);
   if (blanks) return 2 + 31 - static_cast<std::size_t>(__builtin_clz(blanks));
   if (name[1] == ' ') return 1;
   if (name[0] == ' ') return 0;
-#else
-  for (std::size_t i = NAME_WRAP_COLUMN - 1; i-- > 0;) {
-    if (name[i] == ' ') return i;
-  }
-#endif
   return name.find(' ', NAME_WRAP_COLUMN - 1);
 }
 

@@ -5,19 +5,14 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
+#include "datafile/byte_kernels.h"
 #include "datafile/field_rules.h"
 
 namespace de103::datafile {
 
 // The fast path of the field rules: fields taken whole from a block of the file, many bytes
-// looked at at a time. Whatever it cannot take exactly as the rules would, it leaves to them.
+// looked at at a time by a byte kernel (byte_kernel.h; the build's default where none is named).
+// Whatever it cannot take exactly as the rules would, it leaves to them.
 
 // Bytes behind the valid bytes of a block given to gather_field_in_block: the first holds
 // FIELD_SCAN_SENTINEL, and the scan may read (never use) the others.
@@ -37,39 +32,20 @@ struct FieldStops {
   std::uint64_t bits = 0;
 
   // For the 64 bytes from `block` + `at` (a multiple of STRETCH).
+  template <ByteKernel Kernel>
   void find(const char* block, std::size_t at) {
     base = at;
-    const char* p = block + at;
-#if defined(__SSE2__)
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    bits = 0;
-    for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      const __m128i stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, cr)),
-                       _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, nul)));
-      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops)))
-              << (16 * i);
-    }
-#else
-    bits = 0;
-    for (std::size_t i = 0; i < STRETCH; ++i) {
-      const char c = p[i];
-      if (c == ',' || c == '\r' || c == '\n' || c == '\0') bits |= std::uint64_t{1} << i;
-    }
-#endif
+    bits = Kernel::field_stops(block + at);
   }
 
   // The first stop at or behind `at`; the caller guarantees one (the sentinel).
+  template <ByteKernel Kernel>
   std::size_t next(const char* block, std::size_t at) {
-    if (at - base >= STRETCH) find(block, at & ~(STRETCH - 1));
+    if (at - base >= STRETCH) find<Kernel>(block, at & ~(STRETCH - 1));
     std::uint64_t ahead = bits >> (at - base);
     if (ahead) return at + static_cast<std::size_t>(__builtin_ctzll(ahead));
     for (;;) {
-      find(block, base + STRETCH);
+      find<Kernel>(block, base + STRETCH);
       if (bits) return base + static_cast<std::size_t>(__builtin_ctzll(bits));
     }
   }
@@ -89,6 +65,7 @@ struct BlockField {
   std::size_t next = 0;  // where the following read begins
 };
 
+template <ByteKernel Kernel = DefaultByteKernel>
 inline bool gather_field_in_block(const char* block, std::size_t position, std::size_t valid,
                                   FieldStops& stops, BlockField& field) {
   const char* const end = block + valid;
@@ -97,7 +74,7 @@ inline bool gather_field_in_block(const char* block, std::size_t position, std::
   const char* stop;
   const char* after;  // the comma or CR that ends the field, or the byte in front of the next
   if (*p != '"') {
-    stop = block + stops.next(block, static_cast<std::size_t>(p - block));
+    stop = block + stops.next<Kernel>(block, static_cast<std::size_t>(p - block));
     // An LF or NUL, the sentinel at the block's end included, needs the byte rules.
     if (static_cast<unsigned char>(*stop) <= '\n') return false;
     after = stop;
@@ -119,72 +96,6 @@ inline bool gather_field_in_block(const char* block, std::size_t position, std::
   return true;
 }
 
-// The bytes of one 64-byte stretch of a block that the walk over many fields looks at: bit i
-// for the byte at the stretch's start + i.
-struct ByteClasses {
-  std::uint64_t enders = 0;      // comma, CR
-  std::uint64_t returns = 0;     // CR
-  std::uint64_t line_feeds = 0;  // LF
-  std::uint64_t nuls = 0;        // NUL
-  std::uint64_t openers = 0;     // blank, TAB, quote: a field that begins with one needs the rules
-  std::uint64_t blanks = 0;      // blank: a field that ends with one is trimmed
-
-  ByteClasses() = default;
-  explicit ByteClasses(const char* p) {
-#if defined(__SSE2__)
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      const __m128i is_cr = _mm_cmpeq_epi8(bytes, cr);
-      const __m128i is_blank = _mm_cmpeq_epi8(bytes, blank);
-      const auto bits = [i](__m128i m) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * i);
-      };
-      enders |= bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), is_cr));
-      returns |= bits(is_cr);
-      line_feeds |= bits(_mm_cmpeq_epi8(bytes, lf));
-      nuls |= bits(_mm_cmpeq_epi8(bytes, zero));
-      openers |= bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), is_blank),
-                                   _mm_cmpeq_epi8(bytes, tab)));
-      blanks |= bits(is_blank);
-    }
-#else
-    for (int i = 0; i < 64; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      switch (p[i]) {
-        case ',':
-          enders |= bit;
-          break;
-        case '\r':
-          enders |= bit;
-          returns |= bit;
-          break;
-        case '\n':
-          line_feeds |= bit;
-          break;
-        case '\0':
-          nuls |= bit;
-          break;
-        case ' ':
-          blanks |= bit;
-          openers |= bit;
-          break;
-        case '\t':
-        case '"':
-          openers |= bit;
-          break;
-      }
-    }
-#endif
-  }
-};
-
 // The values of as many fields in a row as gather_field_in_block and field_value would give,
 // up to `capacity`, from `position` on; `position` moves behind the last one. It stops at the
 // first field that needs the byte rules, which gather_field must then read from `position`.
@@ -197,7 +108,7 @@ struct ByteClasses {
 // a field to the ender of that field), so that going from field to field costs a bit scan and
 // no wait for the bytes. A field that is not plain takes the whole way through
 // gather_field_in_block and field_value, and the walk begins anew behind it.
-template <class Classes>
+template <ByteKernel Kernel>
 [[gnu::always_inline]] inline std::size_t walk_fields_in_block(const char* block,
                                                                std::size_t& position,
                                                                std::size_t valid, FieldStops& stops,
@@ -219,7 +130,7 @@ template <class Classes>
     std::uint64_t first_start = std::uint64_t{1} << (start - base);
     bool spoilt = false;
     while (!spoilt && count < capacity) {
-      const Classes c(block + base);
+      const ByteClasses c = Kernel::classes(block + base);
       std::uint64_t enders = c.enders & ~below_start;
       if (walk_end - base < 64) enders &= (std::uint64_t{1} << (walk_end - base)) - 1;
       // The LFs of CR LF belong to the line end; any other LF, and every NUL, spoils its field.
@@ -281,7 +192,7 @@ template <class Classes>
     if (count == capacity || start >= valid) break;
     // The field at `start` is not plain, or its ender lies beyond the walk.
     BlockField field;
-    if (!gather_field_in_block(block, start, valid, stops, field)) break;
+    if (!gather_field_in_block<Kernel>(block, start, valid, stops, field)) break;
     values[count++] = field_value(field.gathered);
     start = field.next;
   }
@@ -289,60 +200,25 @@ template <class Classes>
   return count;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same classes from two 32-byte loads, on a processor that has AVX2.
-struct ByteClassesAvx2 : ByteClasses {
-  [[gnu::target("avx2")]] explicit ByteClassesAvx2(const char* p) : ByteClasses() {
-    const __m256i comma = _mm256_set1_epi8(',');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
-    const __m256i quote = _mm256_set1_epi8('"');
-    const __m256i blank = _mm256_set1_epi8(' ');
-    const __m256i tab = _mm256_set1_epi8('\t');
-    const __m256i zero = _mm256_setzero_si256();
-    const auto bits = [](int low, int high) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(low)) |
-             static_cast<std::uint64_t>(static_cast<unsigned>(high)) << 32;
-    };
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i cr_low = _mm256_cmpeq_epi8(low, cr), cr_high = _mm256_cmpeq_epi8(high, cr);
-    const __m256i blank_low = _mm256_cmpeq_epi8(low, blank);
-    const __m256i blank_high = _mm256_cmpeq_epi8(high, blank);
-    enders = bits(_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, comma), cr_low)),
-                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(high, comma), cr_high)));
-    returns = bits(_mm256_movemask_epi8(cr_low), _mm256_movemask_epi8(cr_high));
-    line_feeds = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)),
-                      _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
-    nuls = bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)),
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)));
-    openers = bits(_mm256_movemask_epi8(
-                       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(low, quote), blank_low),
-                                       _mm256_cmpeq_epi8(low, tab))),
-                   _mm256_movemask_epi8(
-                       _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(high, quote), blank_high),
-                                       _mm256_cmpeq_epi8(high, tab))));
-    blanks = bits(_mm256_movemask_epi8(blank_low), _mm256_movemask_epi8(blank_high));
+// walk_fields_in_block as a work that a kernel can call (ByteKernel's call).
+struct FieldWalk {
+  template <ByteKernel Kernel>
+  [[gnu::always_inline]] static std::size_t with(const char* block, std::size_t& position,
+                                                 std::size_t valid, FieldStops& stops,
+                                                 std::string_view* values, std::size_t capacity) {
+    return walk_fields_in_block<Kernel>(block, position, valid, stops, values, capacity);
   }
 };
 
-[[gnu::target("avx2")]] inline std::size_t walk_fields_in_block_avx2(
-    const char* block, std::size_t& position, std::size_t valid, FieldStops& stops,
-    std::string_view* values, std::size_t capacity) {
-  return walk_fields_in_block<ByteClassesAvx2>(block, position, valid, stops, values, capacity);
-}
-#endif
-
+// The walk with the fastest kernel that the processor runs.
 inline std::size_t gather_fields_in_block(const char* block, std::size_t& position,
                                           std::size_t valid, FieldStops& stops,
                                           std::string_view* values, std::size_t capacity) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
-    return walk_fields_in_block_avx2(block, position, valid, stops, values, capacity);
+  static const bool fastest = FastestByteKernel::usable();
+  if (fastest) {
+    return FastestByteKernel::call<FieldWalk>(block, position, valid, stops, values, capacity);
   }
-#endif
-  return walk_fields_in_block<ByteClasses>(block, position, valid, stops, values, capacity);
+  return DefaultByteKernel::call<FieldWalk>(block, position, valid, stops, values, capacity);
 }
 
 }  // namespace de103::datafile

@@ -5,11 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "datafile/block_size.h"
+#include "datafile/byte_kernels.h"
 #include "datafile/channel_table.h"
 #include "datafile/write_behind.h"
 #include "platform/file_system.h"
@@ -82,8 +79,9 @@ class ColumnWriter final : public OpenChannel {
     }
     // A text followed by at least READ_AHEAD readable bytes, whatever they hold: a short one
     // is moved, and told free of control bytes, as one 32-byte stretch.
+    template <ByteKernel Kernel = DefaultByteKernel>
     void write_readable_text(std::string_view text) {
-      if (!put_readable_text(out_, column_, text)) write_text(text);
+      if (!put_readable_text<Kernel>(out_, column_, text)) write_text(text);
     }
     void end_line() {
       out_[0] = '\r';
@@ -218,32 +216,15 @@ class ColumnWriter final : public OpenChannel {
   }
   // Moves a text of at most 32 bytes with READ_AHEAD readable bytes behind it, with room for 32
   // bytes at `out`, and counts it; false, doing nothing, for a longer one.
+  template <ByteKernel Kernel>
   static bool put_readable_text(char*& out, std::uint8_t& column, std::string_view text) {
-#if defined(__SSE2__)
     const std::size_t n = text.size();
     if (n > 32) return false;
-    const auto* from = reinterpret_cast<const __m128i*>(text.data());
-    const __m128i low = _mm_loadu_si128(from);
-    const __m128i high = _mm_loadu_si128(from + 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), high);
-    out += n;
-    // Bytes below 20h: those equal to their minimum with 1Fh.
-    const __m128i control = _mm_set1_epi8(0x1F);
-    const auto below_blank = [&control](__m128i bytes) {
-      return static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes)));
-    };
     const std::uint64_t controls =
-        (below_blank(low) | std::uint64_t{below_blank(high)} << 16) & ((std::uint64_t{1} << n) - 1);
+        Kernel::copy_32(out, text.data()) & ((std::uint64_t{1} << n) - 1);
+    out += n;
     column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
     return true;
-#else
-    (void)out;
-    (void)column;
-    (void)text;
-    return false;
-#endif
   }
   // Copies a text to `out`, which has room for it; short texts without a library call. Returns
   // where the next byte goes.

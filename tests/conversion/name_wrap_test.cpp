@@ -1,6 +1,7 @@
 // The Name cell breaks a name before the first blank whose reach is far enough. The writer finds
 // that blank from the far end of the name's first bytes, many bytes at a time; this test holds
-// it to the rule itself, applied blank by blank, on random names dense with blanks.
+// it, with each byte kernel of the build, to the rule itself, applied blank by blank, on random
+// names dense with blanks.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "conversion/name_column.h"
+#include "support/byte_kernel_test.h"
 
 namespace de103::conversion {
 namespace {
@@ -30,7 +32,11 @@ std::size_t wrap_by_the_rule(const std::string& name) {
   return std::string::npos;
 }
 
-TEST(NameWrap, BreaksWhereTheRuleSays) {
+template <class Kernel>
+class NameWrapByKernel : public testing::ByteKernelTest<Kernel> {};
+TYPED_TEST_SUITE(NameWrapByKernel, testing::ByteKernelTypes, testing::ByteKernelName);
+
+TYPED_TEST(NameWrapByKernel, BreaksWhereTheRuleSays) {
   std::uint64_t state = 9;
   const auto below = [&state](std::uint64_t n) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -44,7 +50,7 @@ TEST(NameWrap, BreaksWhereTheRuleSays) {
       name += below(blank_odds) == 0 ? ' ' : static_cast<char>(below(2) ? 'a' : '\xE9');
     }
     SCOPED_TRACE("\"" + name + "\"");
-    ASSERT_EQ(name_wrap_position(name), wrap_by_the_rule(name));
+    ASSERT_EQ(name_wrap_position<TypeParam>(name), wrap_by_the_rule(name));
   }
 }
 

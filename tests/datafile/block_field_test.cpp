@@ -1,7 +1,8 @@
 // The reader takes most fields straight from its block (gather_field_in_block) and leaves the
-// rest to the byte rules (gather_field). These tests hold the fast way to the byte rules: on
-// random blocks dense with the bytes that matter, and through the reader on random files whose
-// block boundaries fall everywhere, against the byte rules applied to the whole file at once.
+// rest to the byte rules (gather_field). These tests hold the fast way to the byte rules: with
+// each byte kernel of the build on random blocks dense with the bytes that matter, and through
+// the reader on random files whose block boundaries fall everywhere, against the byte rules
+// applied to the whole file at once.
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,15 @@
 #include "datafile/field_rules.h"
 #include "datafile/sequential_reader.h"
 #include "run/run_error.h"
+#include "support/byte_kernel_test.h"
 #include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
 
+using testing::ByteKernelName;
+using testing::ByteKernelTest;
+using testing::ByteKernelTypes;
 using testing::FaultFileSystem;
 
 class Random {
@@ -83,7 +88,11 @@ std::size_t seal_block(std::string& block, char fill = 'z') {
   return valid;
 }
 
-TEST(BlockField, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
+template <class Kernel>
+class BlockFieldByKernel : public ByteKernelTest<Kernel> {};
+TYPED_TEST_SUITE(BlockFieldByKernel, ByteKernelTypes, ByteKernelName);
+
+TYPED_TEST(BlockFieldByKernel, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
   Random random(1);
   std::size_t taken = 0;
   for (int round = 0; round < 300; ++round) {
@@ -93,7 +102,9 @@ TEST(BlockField, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
     FieldStops stops;
     for (std::size_t position = 0; position < valid; ++position) {
       BlockField field;
-      if (!gather_field_in_block(block.data(), position, valid, stops, field)) continue;
+      if (!gather_field_in_block<TypeParam>(block.data(), position, valid, stops, field)) {
+        continue;
+      }
       ++taken;
       for (const std::string& continuation : continuations) {
         SCOPED_TRACE(::testing::PrintToString(block.substr(position, valid - position)) +
@@ -110,7 +121,7 @@ TEST(BlockField, AgreesWithTheByteRulesWhateverFollowsTheBlock) {
   EXPECT_GT(taken, 10000u);  // the fast way is taken often enough to be tried
 }
 
-TEST(BlockField, LeavesTooLongFieldsToTheByteRules) {
+TYPED_TEST(BlockFieldByKernel, LeavesTooLongFieldsToTheByteRules) {
   for (const std::size_t length : {GATHER_LIMIT - 2, GATHER_LIMIT - 1, GATHER_LIMIT}) {
     for (const bool quoted : {false, true}) {
       std::string block = (quoted ? "\"" : "") + std::string(length - quoted, 'x') +
@@ -120,7 +131,8 @@ TEST(BlockField, LeavesTooLongFieldsToTheByteRules) {
       BlockField field;
       SCOPED_TRACE(std::to_string(length) + (quoted ? " quoted" : ""));
       // The limit allows 32,766 kept bytes, a quoted field's opening quote included.
-      EXPECT_EQ(gather_field_in_block(block.data(), 0, valid, stops, field), length < GATHER_LIMIT);
+      EXPECT_EQ(gather_field_in_block<TypeParam>(block.data(), 0, valid, stops, field),
+                length < GATHER_LIMIT);
     }
   }
 }
@@ -145,7 +157,11 @@ std::string data_like_bytes(Random& random, std::size_t size) {
   return text;
 }
 
-TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
+template <class Kernel>
+class BlockFieldsByKernel : public ByteKernelTest<Kernel> {};
+TYPED_TEST_SUITE(BlockFieldsByKernel, ByteKernelTypes, ByteKernelName);
+
+TYPED_TEST(BlockFieldsByKernel, ManyAtOnceAgreeWithOneAtATime) {
   Random random(4);
   std::size_t taken = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -162,28 +178,19 @@ TEST(BlockFields, ManyAtOnceAgreeWithOneAtATime) {
     std::size_t at = begin;
     BlockField field;
     while (single.size() < capacity &&
-           gather_field_in_block(block.data(), at, valid, single_stops, field)) {
+           gather_field_in_block<TypeParam>(block.data(), at, valid, single_stops, field)) {
       single.push_back(field_value(field.gathered));
       at = field.next;
     }
 
-    // The walk with each way of classing the bytes that this processor has.
-    using Walk = std::size_t (*)(const char*, std::size_t&, std::size_t, FieldStops&,
-                                 std::string_view*, std::size_t);
-    std::vector<Walk> walks = {gather_fields_in_block, walk_fields_in_block<ByteClasses>};
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2")) walks.push_back(walk_fields_in_block_avx2);
-#endif
-    std::size_t count = 0;
-    for (const Walk walk : walks) {
-      std::vector<std::string_view> many(capacity);
-      FieldStops stops;
-      std::size_t position = begin;
-      count = walk(block.data(), position, valid, stops, many.data(), capacity);
-      many.resize(count);
-      ASSERT_EQ(many, single);
-      ASSERT_EQ(position, at);
-    }
+    std::vector<std::string_view> many(capacity);
+    FieldStops stops;
+    std::size_t position = begin;
+    const std::size_t count = TypeParam::template call<FieldWalk>(block.data(), position, valid,
+                                                                  stops, many.data(), capacity);
+    many.resize(count);
+    ASSERT_EQ(many, single);
+    ASSERT_EQ(position, at);
     taken += count;
   }
   EXPECT_GT(taken, 20000u);  // the many-at-once way is taken often enough to be tried

@@ -10,12 +10,16 @@
 
 #include "datafile/block_size.h"
 #include "datafile/column_writer.h"
+#include "support/byte_kernel_test.h"
 #include "support/fault_file_system.h"
 #include "support/lcg.h"
 
 namespace de103::datafile {
 namespace {
 
+using testing::ByteKernelName;
+using testing::ByteKernelTest;
+using testing::ByteKernelTypes;
 using testing::FaultFileSystem;
 using testing::Lcg;
 
@@ -101,8 +105,12 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
 
 // The runs of operations made as one (begin_run, the Run's operations, end_run), mixed with the
 // ordinary ones, against the same rules; a run that does not fit is made the ordinary way, as
-// the report writer does.
-TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
+// the report writer does. The readable texts are moved with each byte kernel of the build.
+template <class Kernel>
+class ColumnWriterModelByKernel : public ByteKernelTest<Kernel> {};
+TYPED_TEST_SUITE(ColumnWriterModelByKernel, ByteKernelTypes, ByteKernelName);
+
+TYPED_TEST(ColumnWriterModelByKernel, RunsMadeAsOneWriteWhatTheRulesSay) {
   Lcg random(5);
   for (int round = 0; round < 6; ++round) {
     FaultFileSystem fs;
@@ -147,7 +155,7 @@ TEST(ColumnWriterModel, RunsMadeAsOneWriteWhatTheRulesSay) {
             model.write_text(text);
             break;
           default:
-            as_one ? as_run.write_readable_text(text) : writer.write_text(text);
+            as_one ? as_run.write_readable_text<TypeParam>(text) : writer.write_text(text);
             model.write_text(text);
         }
         if (!as_one) {

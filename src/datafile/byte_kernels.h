@@ -1,0 +1,35 @@
+#pragma once
+
+#include "datafile/byte_kernel.h"
+#include "datafile/byte_kernel_avx2.h"
+#include "datafile/byte_kernel_scalar.h"
+#include "datafile/byte_kernel_sse2.h"
+
+namespace de103::datafile {
+
+// The byte kernels of this build. DefaultByteKernel is the one that the instruction set the
+// build is made for allows everywhere: every path that looks at bytes inlines it. Where the
+// processor runs FastestByteKernel (its usable()), the walk over many fields takes that one
+// instead. AllByteKernels names every kernel of the build, the scalar one first, as the
+// parameters of a List (the tests run each of them).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+using DefaultByteKernel = Sse2ByteKernel;
+using FastestByteKernel = Avx2ByteKernel;
+template <template <class...> class List>
+using AllByteKernels = List<ScalarByteKernel, Sse2ByteKernel, Avx2ByteKernel>;
+#elif defined(__SSE2__)
+using DefaultByteKernel = Sse2ByteKernel;
+using FastestByteKernel = Sse2ByteKernel;
+template <template <class...> class List>
+using AllByteKernels = List<ScalarByteKernel, Sse2ByteKernel>;
+#else
+using DefaultByteKernel = ScalarByteKernel;
+using FastestByteKernel = ScalarByteKernel;
+template <template <class...> class List>
+using AllByteKernels = List<ScalarByteKernel>;
+#endif
+
+static_assert(ByteKernel<ScalarByteKernel> && ByteKernel<DefaultByteKernel> &&
+              ByteKernel<FastestByteKernel>);
+
+}  // namespace de103::datafile
