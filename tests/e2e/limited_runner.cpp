@@ -49,12 +49,15 @@ int remaining_ms(Clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-void drain(int& fd, std::string& sink) {
+// Reads what the pipe holds into `sink`, closing it at its end; with `once`, one read only, so
+// that the caller looks at the output between two reads of a child that writes fast.
+void drain(int& fd, std::string& sink, bool once = false) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
       sink.append(buffer, static_cast<std::size_t>(n));
+      if (once) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -173,7 +176,8 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
           close_fd(fd);
         }
       } else {
-        drain(fd, &fd == &out.read_end ? result.out : result.err);
+        // The signal goes while the child still writes: not behind the whole output.
+        drain(fd, &fd == &out.read_end ? result.out : result.err, limits.signal != 0);
       }
     }
     if (limits.signal != 0 && !signalled &&
