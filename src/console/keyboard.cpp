@@ -1,5 +1,9 @@
 #include "console/keyboard.h"
 
+#include <system_error>
+
+#include "platform/worker_thread.h"
+
 namespace de103::console {
 namespace {
 
@@ -25,7 +29,13 @@ unsigned request_of(RunKey key) {
 }  // namespace
 
 Keyboard::Keyboard(platform::Terminal& terminal, run::RunChecks& checks)
-    : terminal_(terminal), checks_(checks), thread_([this] { run(); }) {}
+    : terminal_(terminal), checks_(checks) {
+  // A worker: the stop signals go to the run's own thread, whose waits they cut short.
+  if (!platform::start_worker(thread_, [this] { run(); })) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "the keyboard's thread");
+  }
+}
 
 Keyboard::~Keyboard() {
   stopping_.store(true);
