@@ -12,9 +12,9 @@
 namespace de103::conversion {
 namespace {
 
-// Counts the bytes of a field without keeping them: a header line's fields are never longer
-// than the line, which has passed the reader's limit already.
-struct CountingSink {
+// Takes the bytes of a field and keeps none: only the fields' number counts, and a header line's
+// fields are never longer than the line, which has passed the reader's limit already.
+struct DiscardingSink {
   bool put(char) { return true; }
 };
 
@@ -22,7 +22,7 @@ struct CountingSink {
 
 int count_header_columns(std::string_view header_line) {
   datafile::TextSource source(header_line);
-  CountingSink sink;
+  DiscardingSink sink;
   int columns = 0;
   do {
     // A field that meets the line's end, even with nothing in it, is a column: in the file the

@@ -70,9 +70,9 @@ bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint
   for (;;) {
     if (!rows.read_record(limit)) {
       writer_.tab_to(FIRST_TAB_STOP, ROWS_WRITTEN);
-    } else if (datafile::ColumnWriter::Run run; writer_.begin_run(rows.row_bytes(), run)) {
-      rows.write_row(run);
-      writer_.end_run(run);
+    } else if (datafile::ColumnWriter::Span span; writer_.begin_span(rows.row_bytes(), span)) {
+      rows.write_row(span);
+      writer_.end_span(span);
     } else {
       rows.write_row_slowly(writer_, ROWS_WRITTEN);
     }
@@ -87,20 +87,20 @@ bool ReportWriter::write_records(const Layout& layout, RowMaker& rows, std::uint
   }
 }
 
-void ReportWriter::put_header_row(datafile::ColumnWriter::Run& run, const Layout& layout,
+void ReportWriter::put_header_row(datafile::ColumnWriter::Span& span, const Layout& layout,
                                   const RowMaker& rows) {
   for (int column = 0; column < layout.column_count; ++column) {
-    run.reach(rows.stops()[column]);
-    run.write_text(layout.headers[column]);
+    span.reach(rows.stops()[column]);
+    span.write_text(layout.headers[column]);
   }
 }
 
 void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows,
                                     const run::CallSite& where) {
-  // Like a record's row, as one run when it fits in the writer's block.
-  if (datafile::ColumnWriter::Run run; writer_.begin_run(header_row_bytes_, run)) {
-    put_header_row(run, layout, rows);
-    writer_.end_run(run);
+  // Like a record's row, as one span when it fits in the writer's block.
+  if (datafile::ColumnWriter::Span span; writer_.begin_span(header_row_bytes_, span)) {
+    put_header_row(span, layout, rows);
+    writer_.end_span(span);
     return;
   }
   int stop = FIRST_TAB_STOP;
@@ -113,12 +113,12 @@ void ReportWriter::write_header_row(const Layout& layout, const RowMaker& rows,
 
 void ReportWriter::lay_out_repeat(const Layout& layout, const RowMaker& rows) {
   repeat_.resize(4 + header_row_bytes_ + datafile::ColumnWriter::ROOM_SLACK);
-  datafile::ColumnWriter::Run run = datafile::ColumnWriter::Run::into(repeat_.data(), 0);
-  run.end_line();
-  run.end_line();
-  put_header_row(run, layout, rows);
-  repeat_.resize(static_cast<std::size_t>(run.end() - repeat_.data()));
-  repeat_column_ = run.column();
+  datafile::ColumnWriter::Span span = datafile::ColumnWriter::Span::into(repeat_.data(), 0);
+  span.end_line();
+  span.end_line();
+  put_header_row(span, layout, rows);
+  repeat_.resize(static_cast<std::size_t>(span.end() - repeat_.data()));
+  repeat_column_ = span.column();
 }
 
 bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
@@ -136,7 +136,7 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool 
   if (!parts.planned()) return false;
   // Each thread makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;
-  std::vector<SharedRows> laid_out;
+  std::vector<PartRows> laid_out;
   try {
     for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
       makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), layout, name_column));
@@ -180,15 +180,15 @@ std::string_view lead_in(std::uint8_t column) {
 
 }  // namespace
 
-void ReportWriter::write_part(const SharedRows& part) {
+void ReportWriter::write_part(const PartRows& part) {
   const char* const bytes = part.bytes.get();
-  std::size_t from = SharedRows::LEAD_IN_BYTES;
+  std::size_t from = PartRows::LEAD_IN_BYTES;
   writer_.write_laid_out(lead_in(writer_.column()), 1, ROWS_WRITTEN);
   const std::size_t rows = part.rows.size();
   // The header row comes again behind the row that brings the counter past ROWS_PER_BLOCK.
   for (std::size_t row = static_cast<std::size_t>(ROWS_PER_BLOCK - row_counter_); row < rows;
        row += ROWS_PER_BLOCK) {
-    const SharedRows::RowEnd end = part.rows[row];
+    const PartRows::RowEnd end = part.rows[row];
     writer_.write_laid_out(std::string_view(bytes + from, end.offset - from), end.column,
                            ROWS_WRITTEN);
     writer_.write_laid_out(repeat_, repeat_column_, ROWS_WRITTEN);

@@ -6,9 +6,9 @@
 
 #include "conversion/file_names.h"
 #include "conversion/layout_scan.h"
+#include "conversion/part_rows.h"
 #include "conversion/row_maker.h"
 #include "conversion/shared_parts.h"
-#include "conversion/shared_rows.h"
 #include "conversion/work_sharing.h"
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
@@ -39,10 +39,10 @@ class ReportWriter {
   // that does not hold; false when the rows cannot be shared, and none was written.
   bool write_shared_rows(const Layout& layout, RowMaker& rows, bool name_column,
                          const WorkSharing& sharing);
-  // The header row's tab_to's and names, into a run.
-  static void put_header_row(datafile::ColumnWriter::Run& run, const Layout& layout,
+  // The header row's tab_to's and names, into a span.
+  static void put_header_row(datafile::ColumnWriter::Span& span, const Layout& layout,
                              const RowMaker& rows);
-  void write_part(const SharedRows& part);
+  void write_part(const PartRows& part);
   // Lays out repeat_.
   void lay_out_repeat(const Layout& layout, const RowMaker& rows);
 

@@ -72,12 +72,12 @@ std::string_view RowMaker::cleaned_name() {
   return name;
 }
 
-void RowMaker::write_row(datafile::ColumnWriter::Run& run) {
+void RowMaker::write_row(datafile::ColumnWriter::Span& span) {
   const std::uint8_t* const stops = row_stops_.data();
   int column = 0;
   if (name_column_) {
-    run.reach(stops[0]);
-    put_name_cell(run, cleaned_name());
+    span.reach(stops[0]);
+    put_name_cell(span, cleaned_name());
     column = 1;
   }
   // The texts of the fields, and the mark, have the writer's read-ahead behind them.
@@ -85,9 +85,9 @@ void RowMaker::write_row(datafile::ColumnWriter::Run& run) {
   static constexpr char PADDED_MARK[datafile::ColumnWriter::READ_AHEAD] = {'-', '-'};
   static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
   for (; column < layout_.column_count; ++column) {
-    run.reach(stops[column]);
+    span.reach(stops[column]);
     const std::string_view value = record_[column];
-    run.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
+    span.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
   }
 }
 

@@ -37,8 +37,8 @@ class RowMaker {
   // The bytes of the current row at most: its tab_to's line ends and blanks, the Name cell's
   // and the marks', and its values.
   std::size_t row_bytes() const;
-  // The row of the current record, not blank, made as one run.
-  void write_row(datafile::ColumnWriter::Run& run);
+  // The row of the current record, not blank, made as one span.
+  void write_row(datafile::ColumnWriter::Span& span);
   // The row by the writer's ordinary operations, for a row that does not fit in its block; a
   // failure of the writer is told at `where`.
   void write_row_slowly(datafile::ColumnWriter& writer, const run::CallSite& where);

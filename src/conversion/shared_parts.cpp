@@ -63,7 +63,7 @@ SharedParts::Running SharedParts::start(Work work) {
   for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
     std::thread thread;
     if (!platform::start_worker(thread, [this, worker] {
-          run(worker);
+          work_on_parts(worker);
           ++ended_;
         })) {
       break;
@@ -99,7 +99,7 @@ SharedParts::Part* SharedParts::claim() {
   return &part;
 }
 
-void SharedParts::run(std::size_t worker) {
+void SharedParts::work_on_parts(std::size_t worker) {
   while (Part* part = claim()) {
     work_on(worker, *part);
     {

@@ -124,7 +124,9 @@ class SharedParts {
     datafile::SequentialReader reader;
     explicit SharedReader(platform::FileSystem& file_system) : reader(file_system, channels) {}
   };
-  void run(std::size_t worker);
+  // What thread `worker` does: claims the parts one after the other and works on each, until
+  // none is left or the threads stop.
+  void work_on_parts(std::size_t worker);
   // The part the thread is to work on next; nullptr when there is none left, or on stopping.
   Part* claim();
   void work_on(std::size_t worker, Part& part);

@@ -66,12 +66,13 @@ class ColumnWriter final : public OpenChannel {
     }
     tab_to_slowly(stop, where);
   }
-  // A run of operations whose bytes are known beforehand to be at most `bytes` (a tab_to counts
-  // for its line end and its blanks: 2 + tab_stop(n)) can be made as one. begin_run checks the
-  // run once, for all of them, and tells whether they fit in the block as it stands; if so, the
-  // Run makes them, straight into the block, without a check, a look for room or a hand-over,
-  // and end_run takes its bytes and counter. If not, the ordinary operations make them.
-  class Run {
+  // Operations whose bytes are known beforehand to be at most `bytes` (a tab_to counts for its
+  // line end and its blanks: 2 + tab_stop(n)) can be made as one, into a span of the block.
+  // begin_span checks the run once, for all of them, and tells whether they fit in the block as
+  // it stands; if so, the Span makes them, straight into the block, without a check, a look for
+  // room or a hand-over, and end_span takes its bytes and counter. If not, the ordinary
+  // operations make them.
+  class Span {
    public:
     void write_text(std::string_view text) {
       out_ = put_text(out_, text);
@@ -93,14 +94,14 @@ class ColumnWriter final : public OpenChannel {
     // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
     void reach(std::uint8_t stop) { out_ = put_tab(out_, column_, stop); }
 
-    // A run into memory of one's own, from `out` on, the counter standing at `column`: it
-    // lays out the same bytes as into the writer's block, and needs room for them and
-    // ROOM_SLACK more.
-    static Run into(char* out, std::uint8_t column) {
-      Run run;
-      run.out_ = out;
-      run.column_ = column;
-      return run;
+    // A span of memory of one's own, from `out` on, the counter standing at `column`: it lays
+    // out the same bytes as into the writer's block, and needs room for them and ROOM_SLACK
+    // more.
+    static Span into(char* out, std::uint8_t column) {
+      Span span;
+      span.out_ = out;
+      span.column_ = column;
+      return span;
     }
     char* end() const { return out_; }
     std::uint8_t column() const { return column_; }
@@ -111,19 +112,19 @@ class ColumnWriter final : public OpenChannel {
     std::uint8_t column_ = 0;
   };
   static constexpr std::size_t READ_AHEAD = 32;
-  bool begin_run(std::size_t bytes, Run& run) {
+  bool begin_span(std::size_t bytes, Span& span) {
     check_run();
     if (!open_ || bytes + ROOM_SLACK > FILE_BLOCK_SIZE - block_fill_) return false;
-    run.out_ = block_ + block_fill_;
-    run.column_ = column_;
+    span.out_ = block_ + block_fill_;
+    span.column_ = column_;
     return true;
   }
-  void end_run(const Run& run) {
-    block_fill_ = static_cast<std::size_t>(run.out_ - block_);
-    column_ = run.column_;
+  void end_span(const Span& span) {
+    block_fill_ = static_cast<std::size_t>(span.out_ - block_);
+    column_ = span.column_;
   }
 
-  // Bytes laid out beforehand by runs into memory, which leave the counter at `column`; they go
+  // Bytes laid out beforehand by spans into memory, which leave the counter at `column`; they go
   // to the file in the same blocks as the operations that make them would send.
   void write_laid_out(std::string_view bytes, std::uint8_t column,
                       const run::CallSite& where = run::CallSite::current());
@@ -189,7 +190,7 @@ class ColumnWriter final : public OpenChannel {
   }
 
  public:
-  // Bytes behind those of a run of operations that the run may overwrite.
+  // Bytes behind those of the operations of a span that the span may overwrite.
   static constexpr std::size_t ROOM_SLACK = 32;
 
  private:

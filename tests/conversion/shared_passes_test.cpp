@@ -455,7 +455,7 @@ void expect_report_as_alone(const std::string& content, const std::string& descr
   }
 }
 
-TEST(SharedRows, WriteAPlainFileOnThreadsAsTheReaderAlone) {
+TEST(SharedReport, WriteAPlainFileOnThreadsAsTheReaderAlone) {
   // Blocks of 19 rows end everywhere in the parts, and the rows hold empty values.
   const std::string content = fund_list(20000);
   const Written alone = convert(content, {});
@@ -468,7 +468,7 @@ TEST(SharedRows, WriteAPlainFileOnThreadsAsTheReaderAlone) {
   EXPECT_LT(shared.bytes_read_here, content.size() / 10);
 }
 
-TEST(SharedRows, HoldWhereAPartEndsRightAtABlockEnd) {
+TEST(SharedReport, HoldWhereAPartEndsRightAtABlockEnd) {
   // Lines of 64 bytes from a header of 64: every part's share begins a line, and the first
   // part's last record ends with the last byte of its first block.
   std::string content = "Title line" + std::string(52, '.') + "\r\n";
@@ -485,7 +485,7 @@ TEST(SharedRows, HoldWhereAPartEndsRightAtABlockEnd) {
   EXPECT_LE(shared.bytes_read_here, datafile::FILE_BLOCK_SIZE);
 }
 
-TEST(SharedRows, ShareAgainBehindAPartThatDoesNotHold) {
+TEST(SharedReport, ShareAgainBehindAPartThatDoesNotHold) {
   // Quoted values holding line ends in the middle of a long list: the parts around them are
   // read by the run's own thread, the others still on the other threads.
   std::string content = fund_list(40000);
@@ -499,20 +499,20 @@ TEST(SharedRows, ShareAgainBehindAPartThatDoesNotHold) {
   EXPECT_GT(content.size(), 12 * datafile::FILE_BLOCK_SIZE);
 }
 
-TEST(SharedRows, WriteTheWorkedExamplesAsTheReaderAlone) {
+TEST(SharedReport, WriteTheWorkedExamplesAsTheReaderAlone) {
   expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
   std::string blocks = crlf_lines({"T", "Code,Value"});
   for (int i = 1; i <= 21; ++i) blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
   expect_report_as_alone(blocks, "21 records");
 }
 
-TEST(SharedRows, WriteWhatTheReaderAloneWritesWhereverTheFileIsSplit) {
+TEST(SharedReport, WriteWhatTheReaderAloneWritesWhereverTheFileIsSplit) {
   for (const TrickyFile& file : tricky_files()) {
     expect_report_as_alone(file.content, file.description);
   }
 }
 
-TEST(SharedRows, WriteRandomFilesAsTheReaderAlone) {
+TEST(SharedReport, WriteRandomFilesAsTheReaderAlone) {
   testing::Lcg random(23);
   for (int round = 0; round < 30; ++round) {
     const std::string content = random_file(random, 50 + random.below(400));
@@ -521,7 +521,7 @@ TEST(SharedRows, WriteRandomFilesAsTheReaderAlone) {
   }
 }
 
-TEST(SharedRows, ARefusedReadFailsAsForTheReaderAlone) {
+TEST(SharedReport, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
     const Faults refused_read = [from](testing::FaultFileSystem& fs) {
@@ -538,7 +538,7 @@ TEST(SharedRows, ARefusedReadFailsAsForTheReaderAlone) {
   }
 }
 
-TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
+TEST(SharedReport, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   const std::uint64_t room = 100000;
   const Faults full_disk = [room](testing::FaultFileSystem& fs) { fs.disk_room = room; };
@@ -550,7 +550,7 @@ TEST(SharedRows, AFullDiskLeavesTheReportAsForTheReaderAlone) {
   EXPECT_TRUE(shared.report == alone.report);
 }
 
-TEST(SharedRows, AFullDiskIsToldAtThePlaceOfTheReaderAlone) {
+TEST(SharedReport, AFullDiskIsToldAtThePlaceOfTheReaderAlone) {
   // Rows written whole, rows too long for the rest of a block, and the header rows between:
   // the disk fills in each of them somewhere.
   const std::string content = fund_list(3000);
@@ -568,7 +568,7 @@ TEST(SharedRows, AFullDiskIsToldAtThePlaceOfTheReaderAlone) {
   }
 }
 
-TEST(SharedRows, AReadRefusedOnceIsTheRunsFailure) {
+TEST(SharedReport, AReadRefusedOnceIsTheRunsFailure) {
   // The report keeps the rows that the reader alone writes before its reading is refused where
   // the part's was.
   const std::string content = fund_list(9000);

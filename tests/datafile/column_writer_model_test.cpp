@@ -103,14 +103,14 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
   }
 }
 
-// The runs of operations made as one (begin_run, the Run's operations, end_run), mixed with the
-// ordinary ones, against the same rules; a run that does not fit is made the ordinary way, as
-// the report writer does. The readable texts are moved with each byte kernel of the build.
+// The spans of operations made as one (begin_span, the Span's operations, end_span), mixed with
+// the ordinary ones, against the same rules; a span that does not fit is made the ordinary way,
+// as the report writer does. The readable texts are moved with each byte kernel of the build.
 template <class Kernel>
 class ColumnWriterModelByKernel : public ByteKernelTest<Kernel> {};
 TYPED_TEST_SUITE(ColumnWriterModelByKernel, ByteKernelTypes, ByteKernelName);
 
-TYPED_TEST(ColumnWriterModelByKernel, RunsMadeAsOneWriteWhatTheRulesSay) {
+TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
   Lcg random(5);
   for (int round = 0; round < 6; ++round) {
     FaultFileSystem fs;
@@ -119,15 +119,15 @@ TYPED_TEST(ColumnWriterModelByKernel, RunsMadeAsOneWriteWhatTheRulesSay) {
     WriterModel model;
     writer.create("OUT.TXT");
     while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
-      // A run of up to 30 operations; texts carry the read-ahead the readable write needs.
+      // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
       struct Operation {
         int kind;  // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text
         int n;
         std::string text;
       };
-      std::vector<Operation> run(1 + random.below(30));
+      std::vector<Operation> operations(1 + random.below(30));
       std::size_t bound = 0;
-      for (Operation& operation : run) {
+      for (Operation& operation : operations) {
         operation.kind = static_cast<int>(random.below(4));
         operation.n = static_cast<int>(random.below(600)) - 40;
         const std::size_t size = random.below(10) == 0 ? random.below(300) : random.below(40);
@@ -136,33 +136,33 @@ TYPED_TEST(ColumnWriterModelByKernel, RunsMadeAsOneWriteWhatTheRulesSay) {
                  : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
                                        : size;
       }
-      ColumnWriter::Run as_run;
-      const bool as_one = writer.begin_run(bound, as_run);
-      for (const Operation& operation : run) {
+      ColumnWriter::Span span;
+      const bool as_one = writer.begin_span(bound, span);
+      for (const Operation& operation : operations) {
         const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
         const std::string_view text(padded.data(), operation.text.size());
         switch (operation.kind) {
           case 0:
-            as_one ? as_run.end_line() : writer.end_line();
+            as_one ? span.end_line() : writer.end_line();
             model.end_line();
             break;
           case 1:
-            as_one ? as_run.tab_to(operation.n) : writer.tab_to(operation.n);
+            as_one ? span.tab_to(operation.n) : writer.tab_to(operation.n);
             model.tab_to(operation.n);
             break;
           case 2:
-            as_one ? as_run.write_text(text) : writer.write_text(text);
+            as_one ? span.write_text(text) : writer.write_text(text);
             model.write_text(text);
             break;
           default:
-            as_one ? as_run.write_readable_text<TypeParam>(text) : writer.write_text(text);
+            as_one ? span.template write_readable_text<TypeParam>(text) : writer.write_text(text);
             model.write_text(text);
         }
         if (!as_one) {
           ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
         }
       }
-      if (as_one) writer.end_run(as_run);
+      if (as_one) writer.end_span(span);
       ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
     }
     writer.close();

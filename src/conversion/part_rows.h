@@ -15,7 +15,7 @@ namespace de103::conversion {
 // the writer would lay it out, but for the line end and blank of its first tab_to, which depend
 // on where the writer stands, and without the repeated header rows, whose places depend on the
 // rows in front: the part keeps where each row ends, so that the writer can put both in.
-struct SharedRows {
+struct PartRows {
   struct RowEnd {
     std::uint32_t offset;  // in the part's bytes
     std::uint8_t column;   // the writer's counter behind the row

@@ -1,4 +1,4 @@
-#include "conversion/shared_rows.h"
+#include "conversion/part_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 namespace de103::conversion {
 
-SharedParts::Reached SharedRows::lay_out(RowMaker& maker, datafile::SequentialReader& reader,
-                                         std::uint64_t limit) {
+SharedParts::Reached PartRows::lay_out(RowMaker& maker, datafile::SequentialReader& reader,
+                                       std::uint64_t limit) {
   size = 0;
   rows.clear();
   maker.forget_taken();
@@ -20,14 +20,15 @@ SharedParts::Reached SharedRows::lay_out(RowMaker& maker, datafile::SequentialRe
     const std::size_t need =
         size + (blank ? LEAD_IN_BYTES : maker.row_bytes()) + datafile::ColumnWriter::ROOM_SLACK;
     if (need > capacity) grow(need);
-    datafile::ColumnWriter::Run run = datafile::ColumnWriter::Run::into(bytes.get() + size, column);
+    datafile::ColumnWriter::Span span =
+        datafile::ColumnWriter::Span::into(bytes.get() + size, column);
     if (blank) {
-      run.reach(first_stop);
+      span.reach(first_stop);
     } else {
-      maker.write_row(run);
+      maker.write_row(span);
     }
-    size = static_cast<std::size_t>(run.end() - bytes.get());
-    column = run.column();
+    size = static_cast<std::size_t>(span.end() - bytes.get());
+    column = span.column();
     rows.push_back({static_cast<std::uint32_t>(size), column});
     if (maker.at_end()) return SharedParts::Reached::data_end;
     if (maker.reader_behind_record() && SharedParts::at_part_end(reader, limit)) {
@@ -36,7 +37,7 @@ SharedParts::Reached SharedRows::lay_out(RowMaker& maker, datafile::SequentialRe
   }
 }
 
-void SharedRows::grow(std::size_t need) {
+void PartRows::grow(std::size_t need) {
   const std::size_t grown = std::max(need + need / 4, std::size_t{64} << 10);
   std::unique_ptr<char[]> more(new char[grown]);
   if (size > 0) std::memcpy(more.get(), bytes.get(), size);
