@@ -118,28 +118,18 @@ bool measure_shared(datafile::SequentialReader& reader, Layout& layout,
         return measure_records(part_reader, column_count, widths[slot].data(), limit, true);
       });
   if (!running) return false;
-  for (;;) {
-    if (const SharedParts::Part* part = parts.next()) {
-      if (!part->empty) {
-        const std::vector<int>& measured = widths[part->slot];
+  parts.take_parts(
+      [&](std::size_t slot) {
+        const std::vector<int>& measured = widths[slot];
         for (int column = 0; column < column_count; ++column) {
           layout.widths[column] = std::max(layout.widths[column], measured[column]);
         }
-      }
-      if (part->data_ended) return true;
-      // The run's requests are acted on between two parts.
-      if (run::RunChecks* checks = reader.checks()) checks->check();
-      continue;
-    }
-    if (const std::uint64_t from = parts.resume_offset(); from != reader.offset()) {
-      reader.resume_at(from);
-    }
-    if (measure_records(reader, column_count, layout.widths.data(), parts.alone_limit(), false) ==
-        SharedParts::Reached::data_end) {
-      return true;
-    }
-    parts.went_on_alone(reader.offset());
-  }
+      },
+      [&](std::uint64_t from, std::uint64_t limit) {
+        if (from != reader.offset()) reader.resume_at(from);
+        return measure_records(reader, column_count, layout.widths.data(), limit, false);
+      });
+  return true;
 }
 
 }  // namespace

@@ -152,21 +152,16 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows, bool 
       [&](std::size_t worker, std::size_t slot, datafile::SequentialReader& reader,
           std::uint64_t limit) { return laid_out[slot].lay_out(*makers[worker], reader, limit); });
   if (!running) return false;
-  for (;;) {
-    if (const SharedParts::Part* part = parts.next()) {
-      if (!part->empty) write_part(laid_out[part->slot]);
-      if (part->data_ended) return true;
-      continue;
-    }
-    // The part does not hold: it is read here, and the parts behind it may hold again.
-    if (const std::uint64_t from = parts.resume_offset();
-        from != reader_.offset() || !rows.reader_behind_record()) {
-      reader_.resume_at(from);
-      rows.forget_taken();
-    }
-    if (write_records(layout, rows, parts.alone_limit())) return true;
-    parts.went_on_alone(reader_.offset());
-  }
+  parts.take_parts([&](std::size_t slot) { write_part(laid_out[slot]); },
+                   [&](std::uint64_t from, std::uint64_t limit) {
+                     if (from != reader_.offset() || !rows.reader_behind_record()) {
+                       reader_.resume_at(from);
+                       rows.forget_taken();
+                     }
+                     return write_records(layout, rows, limit) ? SharedParts::Reached::data_end
+                                                               : SharedParts::Reached::limit;
+                   });
+  return true;
 }
 
 namespace {

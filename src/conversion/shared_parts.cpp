@@ -37,10 +37,13 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
       static_cast<std::size_t>(std::min<std::uint64_t>(threads, part_count_));
   try {
     for (std::size_t i = 0; i < workers; ++i) {
-      readers_.push_back(std::make_unique<SharedReader>(owner.file_system()));
-      readers_.back()->reader.set_stop_flag(&stop_requested_);
+      // In the owner's table of open files, which a reader of the file that the owner has open
+      // never enters.
+      readers_.push_back(
+          std::make_unique<datafile::SequentialReader>(owner.file_system(), owner.channels()));
+      readers_.back()->set_stop_flag(&stop_requested_);
       // Opened here, so that the blocks come from the run's own memory and go back to it.
-      readers_.back()->reader.open_shared(owner, first_start_, block_bytes_);
+      readers_.back()->open_shared(owner, first_start_, block_bytes_);
     }
     parts_.resize(workers + 1);
   } catch (...) {
@@ -82,7 +85,7 @@ void SharedParts::stop() {
   given_back_.notify_all();
   // A thread may be blocked in a read that never comes back by itself.
   platform::join_workers(threads_, [this] { return ended_.load() == threads_.size(); });
-  for (auto& shared : readers_) shared->reader.close();
+  for (auto& reader : readers_) reader->close();
 }
 
 SharedParts::Part* SharedParts::claim() {
@@ -114,7 +117,7 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
   part.finished = false;
   part.data_ended = false;
   part.empty = false;
-  datafile::SequentialReader& reader = readers_[worker]->reader;
+  datafile::SequentialReader& reader = *readers_[worker];
   try {
     const std::uint64_t share = first_start_ + part.index * part_bytes_;
     const std::uint64_t limit = share + part_bytes_;
@@ -198,14 +201,14 @@ const SharedParts::Part* SharedParts::next_counting() {
   return &part;
 }
 
-std::uint64_t SharedParts::alone_limit() const {
+std::uint64_t SharedParts::due_part_limit() const {
   if (alone_for_good_ || given_back_count_ + 1 >= part_count_) {
     return std::numeric_limits<std::uint64_t>::max();
   }
   return first_start_ + (given_back_count_ + 1) * part_bytes_;
 }
 
-void SharedParts::went_on_alone(std::uint64_t stop) {
+void SharedParts::give_back_read_alone(std::uint64_t stop) {
   {
     const std::lock_guard lock(mutex_);
     ++given_back_count_;

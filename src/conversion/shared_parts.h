@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "conversion/work_sharing.h"
-#include "datafile/channel_table.h"
 #include "datafile/sequential_reader.h"
+#include "run/run_checks.h"
 
 namespace de103::conversion {
 
@@ -43,17 +43,6 @@ class SharedParts {
   // the part uncounted.
   using Work = std::function<Reached(std::size_t worker, std::size_t slot,
                                      datafile::SequentialReader& reader, std::uint64_t limit)>;
-
-  struct Part {
-    std::uint64_t index = 0;
-    std::size_t slot = 0;
-    std::uint64_t start = 0;
-    std::uint64_t stop = 0;
-    bool done = false;        // worked on, well or not
-    bool finished = false;    // read, without a failure, to `stop`
-    bool data_ended = false;  // the data ended at `stop`
-    bool empty = false;       // begins behind its share: no record, and its slot is not used
-  };
 
   // How far behind its share a part may read: a part that finds no record end at a line start
   // within this reach is given up, so that what it keeps stays bounded.
@@ -99,31 +88,58 @@ class SharedParts {
   std::size_t workers() const { return readers_.size(); }
   std::size_t slots() const { return parts_.size(); }
   // The reader of thread `worker`, for state that the work keeps beside it.
-  datafile::SequentialReader& reader(std::size_t worker) { return readers_[worker]->reader; }
+  datafile::SequentialReader& reader(std::size_t worker) { return *readers_[worker]; }
   // Starts the threads.
   Running start(Work work);
 
-  // The next part in order, once it is worked on, the one before it given back; nullptr when
-  // it does not count, or when the file has grown behind the last part: the run's own reader
-  // must then read that part from resume_offset() to the first record end at a line start at or
-  // behind alone_limit(), and tell where it stopped with went_on_alone(). A part whose bytes
-  // reach a refused read does not count. Once the rest is read alone for good, always nullptr.
-  const Part* next();
-  std::uint64_t resume_offset() const { return expected_start_; }
-  // The largest offset for the rest of the file.
-  std::uint64_t alone_limit() const;
-  // Whether the run's own reader reads the rest of the file alone: the threads are stopped.
-  bool alone_for_good() const { return alone_for_good_; }
-  void went_on_alone(std::uint64_t stop);
-  // Stops the threads; nothing of the owner's file is read by them from then on.
-  void stop();
+  // Takes the parts' results in order, on the run's own thread, until the data ends: take(slot)
+  // for a part that counts, with the slot of its results (not for a part that holds no record);
+  // read_alone(from, limit) for one that does not, or when the file has grown behind the last
+  // part, and for the rest of the file once it is read alone for good. read_alone has the run's
+  // own reader read from `from`, a record's start, to the first record end at a line start at
+  // or behind `limit`, and tells whether it met the data's end (Reached::data_end) or the limit
+  // (Reached::limit); the parts behind it may count again from where it stopped. A part whose
+  // bytes reach a read that the host refused does not count. The run's requests are acted on
+  // between two parts.
+  template <class Take, class ReadAlone>
+  void take_parts(Take&& take, ReadAlone&& read_alone) {
+    for (;;) {
+      if (const Part* part = next()) {
+        if (!part->empty) take(part->slot);
+        if (part->data_ended) return;
+        if (run::RunChecks* checks = owner_.checks()) checks->check();
+        continue;
+      }
+      if (read_alone(expected_start_, due_part_limit()) == Reached::data_end) return;
+      give_back_read_alone(owner_.offset());
+    }
+  }
 
  private:
-  struct SharedReader {
-    datafile::ChannelTable channels;  // never entered: the reader reads the owner's file
-    datafile::SequentialReader reader;
-    explicit SharedReader(platform::FileSystem& file_system) : reader(file_system, channels) {}
+  struct Part {
+    std::uint64_t index = 0;
+    std::size_t slot = 0;
+    std::uint64_t start = 0;
+    std::uint64_t stop = 0;
+    bool done = false;        // worked on, well or not
+    bool finished = false;    // read, without a failure, to `stop`
+    bool data_ended = false;  // the data ended at `stop`
+    bool empty = false;       // begins behind its share: no record, and its slot is not used
   };
+
+  // The next part in order, once it is worked on, the one before it given back; nullptr when
+  // it does not count, or when the file has grown behind the last part: the run's own reader,
+  // which then takes in the refusals that the other readers met, must read the part due (the
+  // first not given back) from expected_start_ itself. Once the rest is read alone for good,
+  // always nullptr.
+  const Part* next();
+  // The limit of the part due; the largest offset for the last part and once the rest is read
+  // alone for good.
+  std::uint64_t due_part_limit() const;
+  // Gives back the part due, which the run's own reader has read alone up to `stop`.
+  void give_back_read_alone(std::uint64_t stop);
+  // Stops the threads; nothing of the owner's file is read by them from then on.
+  void stop();
   // What thread `worker` does: claims the parts one after the other and works on each, until
   // none is left or the threads stop.
   void work_on_parts(std::size_t worker);
@@ -141,7 +157,7 @@ class SharedParts {
   std::uint64_t part_bytes_ = 0;
   std::size_t block_bytes_ = 0;   // of the parts' readers
   std::uint64_t part_count_ = 0;  // in all, as the file's size at the start tells
-  std::vector<std::unique_ptr<SharedReader>> readers_;
+  std::vector<std::unique_ptr<datafile::SequentialReader>> readers_;
   std::vector<Part> parts_;  // one per slot
   std::vector<std::thread> threads_;
   std::atomic<std::size_t> ended_{0};  // threads whose work has returned
@@ -154,6 +170,7 @@ class SharedParts {
   bool holding_ = false;                // the run's thread holds the part next() gave last
   bool stopping_ = false;
   std::atomic<bool> stop_requested_{false};
+  // Where the part due must begin to count: where the part in front of it ended.
   std::uint64_t expected_start_ = 0;
   // Parts read alone one behind the other: past ALONE_FOR_GOOD, the rest is read alone too,
   // since the guessed starts do not hold in this file (records that are not lines).

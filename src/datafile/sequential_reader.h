@@ -115,6 +115,7 @@ class SequentialReader final : public OpenChannel {
   // The place behind the last byte that read_fields can take without another read.
   std::uint64_t block_end() const { return block_offset_ + valid_; }
   platform::FileSystem& file_system() const { return file_system_; }
+  ChannelTable& channels() const { return channels_; }
   run::RunChecks* checks() const { return checks_; }
   // The run's checks, made before each operation; none when unset. A read that a signal
   // interrupts acts on a stop signal at once.

@@ -357,22 +357,19 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
     std::string place;
     const std::optional<int> failure = failure_of([&] {
       try {
-        for (;;) {
-          if (const SharedParts::Part* part = parts.next()) {
-            lines.insert(lines.end(), kept[part->slot].begin(), kept[part->slot].end());
-            if (part->data_ended) return;
-            continue;
-          }
-          const std::uint64_t limit = parts.alone_limit();
-          alone.push_back(part_of(limit));
-          reader.resume_at(parts.resume_offset());
-          while (!reader.at_end() && !SharedParts::at_part_end(reader, limit)) {
-            if (!reader_has_room) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-            lines.emplace_back(reader.read_line());
-          }
-          parts.went_on_alone(reader.offset());
-          if (reader.at_end()) return;
-        }
+        parts.take_parts(
+            [&](std::size_t slot) {
+              lines.insert(lines.end(), kept[slot].begin(), kept[slot].end());
+            },
+            [&](std::uint64_t from, std::uint64_t limit) {
+              alone.push_back(part_of(limit));
+              reader.resume_at(from);
+              while (!reader.at_end() && !SharedParts::at_part_end(reader, limit)) {
+                if (!reader_has_room) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
+                lines.emplace_back(reader.read_line());
+              }
+              return reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
+            });
       } catch (const run::RunError& error) {
         place = error.place().text();
         throw;
