@@ -19,21 +19,9 @@ void clean_name(std::string_view name, std::string& cleaned) {
   }
 }
 
-namespace {
-
-// The writer's operations, each told the one place of the cell.
-struct WriterAt {
-  datafile::ColumnWriter& writer;
-  const run::CallSite& where;
-  void write_text(std::string_view text) { writer.write_text(text, where); }
-  void end_line() { writer.end_line(where); }
-};
-
-}  // namespace
-
 void write_name_cell(datafile::ColumnWriter& writer, std::string_view cleaned,
                      const run::CallSite& where) {
-  WriterAt at{writer, where};
+  datafile::ColumnWriter::At at(writer, where);
   put_name_cell(at, cleaned);
 }
 

@@ -7,42 +7,37 @@
 
 namespace de103::conversion {
 
-SharedParts::Reached PartRows::lay_out(RowMaker& maker, datafile::SequentialReader& reader,
-                                       std::uint64_t limit) {
-  size = 0;
-  rows.clear();
+template <class Cells>
+void PartRows::put_row(std::size_t bytes, Cells&& cells) {
+  const std::size_t need = size_ + bytes + datafile::ColumnWriter::ROOM_SLACK;
+  if (need > capacity_) grow(need);
+  char* const start = bytes_.get() + size_;
+  datafile::ColumnWriter::Span span = datafile::ColumnWriter::Span::into(start, column_);
+  layout_->put_lead_in(span);
+  const auto lead_in = static_cast<std::uint8_t>(span.end() - start);
+  cells(span);
+  size_ = static_cast<std::size_t>(span.end() - bytes_.get());
+  column_ = span.column();
+  rows_.push_back({static_cast<std::uint32_t>(size_), column_, lead_in});
+}
+
+SharedParts::Reached PartRows::lay_out(RowMaker& maker, std::uint64_t limit) {
+  layout_ = &maker.layout();
+  size_ = 0;
+  rows_.clear();
+  // The first row's lead-in is left to the writer: from where any lead-in leaves the writer,
+  // the row's own writes nothing.
+  column_ = layout_->lead_in_end();
   maker.forget_taken();
-  std::uint8_t column = ASSUMED_COLUMN;
-  const std::uint8_t first_stop = datafile::ColumnWriter::tab_stop(FIRST_TAB_STOP);
-  for (;;) {
-    if (SharedParts::out_of_reach(reader, limit)) return SharedParts::Reached::given_up;
-    const bool blank = !maker.read_record(limit);
-    const std::size_t need =
-        size + (blank ? LEAD_IN_BYTES : maker.row_bytes()) + datafile::ColumnWriter::ROOM_SLACK;
-    if (need > capacity) grow(need);
-    datafile::ColumnWriter::Span span =
-        datafile::ColumnWriter::Span::into(bytes.get() + size, column);
-    if (blank) {
-      span.reach(first_stop);
-    } else {
-      maker.write_row(span);
-    }
-    size = static_cast<std::size_t>(span.end() - bytes.get());
-    column = span.column();
-    rows.push_back({static_cast<std::uint32_t>(size), column});
-    if (maker.at_end()) return SharedParts::Reached::data_end;
-    if (maker.reader_behind_record() && SharedParts::at_part_end(reader, limit)) {
-      return SharedParts::Reached::limit;
-    }
-  }
+  return maker.put_rows(*this, limit, true);
 }
 
 void PartRows::grow(std::size_t need) {
   const std::size_t grown = std::max(need + need / 4, std::size_t{64} << 10);
   std::unique_ptr<char[]> more(new char[grown]);
-  if (size > 0) std::memcpy(more.get(), bytes.get(), size);
-  bytes = std::move(more);
-  capacity = grown;
+  if (size_ > 0) std::memcpy(more.get(), bytes_.get(), size_);
+  bytes_ = std::move(more);
+  capacity_ = grown;
 }
 
 }  // namespace de103::conversion

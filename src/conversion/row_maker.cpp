@@ -8,25 +8,13 @@
 
 namespace de103::conversion {
 
-RowMaker::RowMaker(datafile::SequentialReader& reader, const Layout& layout, bool name_column)
-    : reader_(reader),
-      layout_(layout),
-      name_column_(name_column),
-      taken_fields_(new std::string_view[FIELDS_PER_READ]) {
-  // A row's bytes, at most: every tab_to's line end and blanks, the Name cell's and the marks of
-  // empty fields; the values come on top. The counter value each column's tab_to aims at, too.
-  row_bound_ = NAME_CELL_EXTRA;
-  row_stops_.resize(layout.column_count);
-  for (int column = 0, stop = FIRST_TAB_STOP; column < layout.column_count; ++column) {
-    row_stops_[column] = datafile::ColumnWriter::tab_stop(stop);
-    row_bound_ += 2 + row_stops_[column] + EMPTY_FIELD_MARK.size();
-    stop += layout.widths[column];
-  }
-  fields_.resize(layout.column_count);
+RowMaker::RowMaker(datafile::SequentialReader& reader, const RowLayout& layout)
+    : reader_(reader), layout_(layout), taken_fields_(new std::string_view[FIELDS_PER_READ]) {
+  fields_.resize(layout.column_count());
 }
 
 bool RowMaker::read_record(std::uint64_t limit) {
-  const int column_count = layout_.column_count;
+  const int column_count = layout_.column_count();
   // A record whose fields the reader gave at once is used where they stand.
   if (taken_ - next_ >= static_cast<std::size_t>(column_count)) [[likely]] {
     record_ = taken_fields_.get() + next_;
@@ -57,12 +45,6 @@ bool RowMaker::read_record(std::uint64_t limit) {
   return true;
 }
 
-std::size_t RowMaker::row_bytes() const {
-  std::size_t values = 0;
-  for (int column = 0; column < layout_.column_count; ++column) values += record_[column].size();
-  return row_bound_ + values;
-}
-
 std::string_view RowMaker::cleaned_name() {
   std::string_view name = record_[0];
   if (needs_cleaning(name)) {
@@ -70,39 +52,6 @@ std::string_view RowMaker::cleaned_name() {
     name = cleaned_name_;
   }
   return name;
-}
-
-void RowMaker::write_row(datafile::ColumnWriter::Span& span) {
-  const std::uint8_t* const stops = row_stops_.data();
-  int column = 0;
-  if (name_column_) {
-    span.reach(stops[0]);
-    put_name_cell(span, cleaned_name());
-    column = 1;
-  }
-  // The texts of the fields, and the mark, have the writer's read-ahead behind them.
-  static_assert(datafile::TEXT_READ_AHEAD >= datafile::ColumnWriter::READ_AHEAD);
-  static constexpr char PADDED_MARK[datafile::ColumnWriter::READ_AHEAD] = {'-', '-'};
-  static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
-  for (; column < layout_.column_count; ++column) {
-    span.reach(stops[column]);
-    const std::string_view value = record_[column];
-    span.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
-  }
-}
-
-void RowMaker::write_row_slowly(datafile::ColumnWriter& writer, const run::CallSite& where) {
-  int stop = FIRST_TAB_STOP;
-  for (int column = 0; column < layout_.column_count; ++column) {
-    writer.tab_to(stop, where);
-    if (column == 0 && name_column_) {
-      write_name_cell(writer, cleaned_name(), where);
-    } else {
-      const std::string_view value = record_[column];
-      writer.write_text(value.empty() ? EMPTY_FIELD_MARK : value, where);
-    }
-    stop += layout_.widths[column];
-  }
 }
 
 void RowMaker::keep_fields(int count, const run::CallSite& where) {

@@ -58,8 +58,11 @@ class ColumnWriter final : public OpenChannel {
   // n is the 1-based column to reach; a negative n aims at column 1, one above 255 at its
   // remainder modulo 255.
   void tab_to(int n, const run::CallSite& where = run::CallSite::current()) {
+    reach(tab_stop(n), where);
+  }
+  // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
+  void reach(std::uint8_t stop, const run::CallSite& where = run::CallSite::current()) {
     check_run();
-    const std::uint8_t stop = tab_stop(n);
     if (open_ && FILE_LINE_WIDTH + 2 + ROOM_SLACK <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
       block_fill_ = static_cast<std::size_t>(put_tab(block_ + block_fill_, column_, stop) - block_);
       return;
@@ -122,6 +125,33 @@ class ColumnWriter final : public OpenChannel {
   void end_span(const Span& span) {
     block_fill_ = static_cast<std::size_t>(span.out_ - block_);
     column_ = span.column_;
+  }
+  // The ordinary operations in the form of a Span's, each told the one place `where`.
+  class At {
+   public:
+    At(ColumnWriter& writer, const run::CallSite& where) : writer_(writer), where_(where) {}
+    void write_text(std::string_view text) { writer_.write_text(text, where_); }
+    void write_readable_text(std::string_view text) { writer_.write_text(text, where_); }
+    void end_line() { writer_.end_line(where_); }
+    void tab_to(int n) { writer_.tab_to(n, where_); }
+    void reach(std::uint8_t stop) { writer_.reach(stop, where_); }
+
+   private:
+    ColumnWriter& writer_;
+    const run::CallSite where_;
+  };
+  // Makes put(out), operations whose bytes are at most `bytes` as for begin_span, on a Span into
+  // the block when they fit in it, else on the ordinary operations, told `where`.
+  template <class Put>
+  void write_bounded(std::size_t bytes, Put&& put,
+                     const run::CallSite& where = run::CallSite::current()) {
+    if (Span span; begin_span(bytes, span)) {
+      put(span);
+      end_span(span);
+    } else {
+      At ordinary(*this, where);
+      put(ordinary);
+    }
   }
 
   // Bytes laid out beforehand by spans into memory, which leave the counter at `column`; they go

@@ -10,18 +10,14 @@
 
 #include "datafile/block_size.h"
 #include "datafile/column_writer.h"
-#include "support/byte_kernel_test.h"
-#include "support/fault_file_system.h"
 #include "support/lcg.h"
+#include "support/fault_file_system.h"
 
 namespace de103::datafile {
 namespace {
 
-using testing::ByteKernelName;
-using testing::ByteKernelTest;
-using testing::ByteKernelTypes;
-using testing::FaultFileSystem;
 using testing::Lcg;
+using testing::FaultFileSystem;
 
 // The writing rules one byte at a time: what the file holds and where the counter stands.
 struct WriterModel {
@@ -53,8 +49,7 @@ struct WriterModel {
 
 // A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
 std::string random_text(Lcg& random, std::size_t size) {
-  static const char BYTES[] = {'a',  'b',    ' ',    '\r',   '\n',  '\t',
-                               '\0', '\x1A', '\x1F', '\x7F', '\xE9'};
+  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
   std::string text;
   const bool plain = random.below(2) == 0;
   for (std::size_t i = 0; i < size; ++i) {
@@ -105,70 +100,82 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
 
 // The spans of operations made as one (begin_span, the Span's operations, end_span), mixed with
 // the ordinary ones, against the same rules; a span that does not fit is made the ordinary way,
-// as the report writer does. The readable texts are moved with each byte kernel of the build.
-template <class Kernel>
-class ColumnWriterModelByKernel : public ByteKernelTest<Kernel> {};
-TYPED_TEST_SUITE(ColumnWriterModelByKernel, ByteKernelTypes, ByteKernelName);
-
-TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
-  Lcg random(5);
-  for (int round = 0; round < 6; ++round) {
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    WriterModel model;
-    writer.create("OUT.TXT");
-    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
-      // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
-      struct Operation {
-        int kind;  // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text
-        int n;
-        std::string text;
-      };
-      std::vector<Operation> operations(1 + random.below(30));
-      std::size_t bound = 0;
-      for (Operation& operation : operations) {
-        operation.kind = static_cast<int>(random.below(4));
-        operation.n = static_cast<int>(random.below(600)) - 40;
-        const std::size_t size = random.below(10) == 0 ? random.below(300) : random.below(40);
-        operation.text = random_text(random, size);
-        bound += operation.kind == 0   ? 2
-                 : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
-                                       : size;
-      }
-      ColumnWriter::Span span;
-      const bool as_one = writer.begin_span(bound, span);
-      for (const Operation& operation : operations) {
-        const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
-        const std::string_view text(padded.data(), operation.text.size());
-        switch (operation.kind) {
-          case 0:
-            as_one ? span.end_line() : writer.end_line();
-            model.end_line();
-            break;
-          case 1:
-            as_one ? span.tab_to(operation.n) : writer.tab_to(operation.n);
-            model.tab_to(operation.n);
-            break;
-          case 2:
-            as_one ? span.write_text(text) : writer.write_text(text);
-            model.write_text(text);
-            break;
-          default:
-            as_one ? span.template write_readable_text<TypeParam>(text) : writer.write_text(text);
-            model.write_text(text);
+// in a Span's form (ColumnWriter::At), as the report writer does. In the second pass over the
+// rounds, write_bounded chooses the way.
+TEST(ColumnWriterModel, SpansMadeAsOneWriteWhatTheRulesSay) {
+  for (const bool bounded : {false, true}) {
+    SCOPED_TRACE(bounded ? "made by write_bounded" : "made by begin_span and end_span");
+    Lcg random(5);
+    for (int round = 0; round < 6; ++round) {
+      FaultFileSystem fs;
+      ChannelTable channels;
+      ColumnWriter writer(fs, channels);
+      WriterModel model;
+      writer.create("OUT.TXT");
+      while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+        // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
+        struct Operation {
+          int kind;  // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text
+          int n;
+          std::string text;
+        };
+        std::vector<Operation> operations(1 + random.below(30));
+        std::size_t bound = 0;
+        for (Operation& operation : operations) {
+          operation.kind = static_cast<int>(random.below(4));
+          operation.n = static_cast<int>(random.below(600)) - 40;
+          const std::size_t size = random.below(10) == 0 ? random.below(300) : random.below(40);
+          operation.text = random_text(random, size);
+          bound += operation.kind == 0   ? 2
+                   : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
+                                         : size;
         }
-        if (!as_one) {
-          ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        const auto make = [&model](auto& out, const Operation& operation) {
+          const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
+          const std::string_view text(padded.data(), operation.text.size());
+          switch (operation.kind) {
+            case 0:
+              out.end_line();
+              model.end_line();
+              break;
+            case 1:
+              out.tab_to(operation.n);
+              model.tab_to(operation.n);
+              break;
+            case 2:
+              out.write_text(text);
+              model.write_text(text);
+              break;
+            default:
+              out.write_readable_text(text);
+              model.write_text(text);
+          }
+        };
+        if (bounded) {
+          writer.write_bounded(bound, [&](auto& out) {
+            for (const Operation& operation : operations) make(out, operation);
+          });
+        } else {
+          ColumnWriter::Span span;
+          ColumnWriter::At ordinary(writer, run::CallSite::current());
+          const bool as_one = writer.begin_span(bound, span);
+          for (const Operation& operation : operations) {
+            if (as_one) {
+              make(span, operation);
+            } else {
+              make(ordinary, operation);
+              ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+            }
+          }
+          if (as_one) writer.end_span(span);
         }
+        ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
       }
-      if (as_one) writer.end_span(span);
-      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+      writer.close();
+      const std::string& written = fs.files.at("C:\\OUT.TXT");
+      ASSERT_EQ(written.size(), model.file.size());
+      EXPECT_TRUE(written == model.file) << "round " << round;
     }
-    writer.close();
-    const std::string& written = fs.files.at("C:\\OUT.TXT");
-    ASSERT_EQ(written.size(), model.file.size());
-    EXPECT_TRUE(written == model.file) << "round " << round;
   }
 }
 

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/layout_scan.h"
+#include "conversion/name_column.h"
+#include "datafile/column_writer.h"
+
+namespace de103::conversion {
+
+inline constexpr int FIRST_TAB_STOP = 2;
+inline constexpr std::string_view EMPTY_FIELD_MARK = "--";
+inline constexpr int ROWS_PER_BLOCK = 19;
+
+// The rows of the report, worked out once per run from the layout as pass 3 completed it (the
+// header names read and the widths final): in every row, header rows included, each column's
+// cell at the column's tab stop; a record's values as they are, "--" for an empty one, and the
+// Name cell by the Name column's rules.
+//
+// The rows are written through any writer that offers the operations of a ColumnWriter::Span
+// (reach, write_text, write_readable_text, end_line): a Span into the writer's block or into
+// memory of one's own, or the writer's ordinary operations (ColumnWriter::At), which all write
+// the same bytes. Every row begins with its lead-in, the tab_to of the first tab stop, which
+// starts a new line behind the row in front; a blank record's row is its lead-in alone.
+class RowLayout {
+ public:
+  // Throws std::bad_alloc when there is no memory for its table.
+  RowLayout(const Layout& layout, bool name_column);
+
+  int column_count() const { return column_count_; }
+  bool name_column() const { return name_column_; }
+
+  template <class Out>
+  void put_lead_in(Out& out) const {
+    out.reach(stops_[0]);
+  }
+  // The writer's counter behind a lead-in, wherever the writer stood in front of it.
+  std::uint8_t lead_in_end() const { return stops_[0]; }
+
+  // The cells of a record's row, behind its lead-in. Each of the record's `fields` has
+  // ColumnWriter::READ_AHEAD readable bytes behind it; with a Name column, `name` is the first
+  // one cleaned.
+  template <class Out>
+  void put_cells(Out& out, const std::string_view* fields, std::string_view name) const {
+    const auto put_value = [&out](std::string_view value) {
+      out.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
+    };
+    if (name_column_) {
+      put_name_cell(out, name);
+    } else {
+      put_value(fields[0]);
+    }
+    // Read once: the bytes written might, for all the compiler knows, change the table.
+    const std::uint8_t* const stops = stops_.data();
+    const int column_count = column_count_;
+    for (int column = 1; column < column_count; ++column) {
+      out.reach(stops[column]);
+      put_value(fields[column]);
+    }
+  }
+
+  // The header row, its lead-in included.
+  template <class Out>
+  void put_header_row(Out& out) const {
+    for (int column = 0; column < column_count_; ++column) {
+      out.reach(stops_[column]);
+      out.write_text(headers_[column]);
+    }
+  }
+  // The header row again behind a block of rows: the line end of the block's last row, an empty
+  // line and the header row.
+  template <class Out>
+  void put_header_repeat(Out& out) const {
+    out.end_line();
+    out.end_line();
+    put_header_row(out);
+  }
+
+  // The bytes, at most, of what the operations above write: every tab_to's line end and blanks
+  // counted in full.
+  std::size_t lead_in_bytes() const { return 2 + stops_[0]; }
+  std::size_t row_bytes(const std::string_view* fields) const {
+    std::size_t values = 0;
+    for (int column = 0; column < column_count_; ++column) values += fields[column].size();
+    return row_bound_ + values;
+  }
+  std::size_t header_row_bytes() const { return header_row_bytes_; }
+  std::size_t header_repeat_bytes() const { return 4 + header_row_bytes_; }
+
+ private:
+  // The mark, with the writer's read-ahead behind it.
+  static constexpr char PADDED_MARK[datafile::ColumnWriter::READ_AHEAD] = {'-', '-'};
+  static_assert(EMPTY_FIELD_MARK == std::string_view(PADDED_MARK, 2));
+
+  const std::vector<std::string>& headers_;
+  const int column_count_;
+  const bool name_column_;
+  std::vector<std::uint8_t> stops_;  // the counter value of each column's tab stop
+  std::size_t row_bound_ = 0;        // row_bytes() without the values
+  std::size_t header_row_bytes_ = 0;
+};
+
+// The row counter: 1 behind each header row, one more behind every record's row, blank or not;
+// the header row comes again behind the row that brings it past ROWS_PER_BLOCK.
+class RowCounter {
+ public:
+  // Counts a row; whether the header row comes again behind it.
+  bool count_row() {
+    if (++counter_ <= ROWS_PER_BLOCK) return false;
+    counter_ = 1;
+    return true;
+  }
+
+ private:
+  int counter_ = 1;
+};
+
+}  // namespace de103::conversion
