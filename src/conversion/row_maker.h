@@ -39,7 +39,7 @@ class RowMaker {
     for (;;) {
       if (may_give_up && SharedParts::out_of_reach(reader_, limit)) return Reached::given_up;
       if (read_record(limit)) {
-        target.put_row(layout_.row_bytes(record_), [this](auto& out) { put_cells(out); });
+        target.put_row(layout_.row_bytes(record_), [this](auto& out) { this->put_cells(out); });
       } else {
         target.put_row(layout_.lead_in_bytes(), [](auto&) {});
       }

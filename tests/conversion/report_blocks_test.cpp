@@ -1,4 +1,4 @@
-// Passes 2 and 3 take a block's fields many at a time and write each row as one run of the
+// Passes 2 and 3 take a block's fields many at a time and write each row as one span of the
 // writer, keeping a record's fields where the reader has them. This test holds the report they
 // make to the report that the passes' steps make one field and one operation at a time, over the
 // byte rules applied to the whole file, on random files of several blocks whose records and odd
