@@ -135,25 +135,28 @@ void ReportWriter::write_part(const PartRows& part) {
   // The rows go to the writer in stretches between the repeated header rows, each from its
   // first row's cells on: the writer makes that row's lead-in from where it stands.
   const char* const bytes = part.bytes();
+  const std::vector<PartRows::Row>& rows = part.rows();
   datafile::ColumnWriter::At ordinary(writer_, ROWS_WRITTEN);
   std::size_t from = 0;  // the first byte not yet written
-  bool stretch_begins = true;
-  for (const PartRows::Row& row : part.rows()) {
-    if (stretch_begins) {
-      row_layout_->put_lead_in(ordinary);
-      from += row.lead_in;
-      stretch_begins = false;
+  for (std::size_t first = 0; first < rows.size();) {
+    row_layout_->put_lead_in(ordinary);
+    from += rows[first].lead_in;
+    const std::size_t to_header = row_counter_.rows_to_header();
+    if (rows.size() - first < to_header) {
+      row_counter_.count_rows(rows.size() - first);
+      break;
     }
-    if (!row_counter_.count_row()) continue;
-    writer_.write_laid_out(std::string_view(bytes + from, row.end - from), row.column,
+    const PartRows::Row& last = rows[first + to_header - 1];
+    writer_.write_laid_out(std::string_view(bytes + from, last.end - from), last.column,
                            ROWS_WRITTEN);
     writer_.write_laid_out(repeat_, repeat_column_, ROWS_WRITTEN);
-    from = row.end;
-    stretch_begins = true;
+    row_counter_.count_rows(to_header);
+    from = last.end;
+    first += to_header;
   }
   if (from < part.size()) {
-    writer_.write_laid_out(std::string_view(bytes + from, part.size() - from),
-                           part.rows().back().column, ROWS_WRITTEN);
+    writer_.write_laid_out(std::string_view(bytes + from, part.size() - from), rows.back().column,
+                           ROWS_WRITTEN);
   }
 }
 

@@ -114,6 +114,16 @@ class RowCounter {
     counter_ = 1;
     return true;
   }
+  // The rows from the next one on up to the one behind which the header row comes again.
+  std::size_t rows_to_header() const {
+    return static_cast<std::size_t>(ROWS_PER_BLOCK + 1 - counter_);
+  }
+  // Counts `rows` rows at once, as count_row() would one by one: for rows whose header rows are
+  // put in where rows_to_header() tells.
+  void count_rows(std::size_t rows) {
+    counter_ =
+        static_cast<int>((static_cast<std::size_t>(counter_ - 1) + rows) % ROWS_PER_BLOCK) + 1;
+  }
 
  private:
   int counter_ = 1;

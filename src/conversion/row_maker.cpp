@@ -45,15 +45,6 @@ bool RowMaker::read_record(std::uint64_t limit) {
   return true;
 }
 
-std::string_view RowMaker::cleaned_name() {
-  std::string_view name = record_[0];
-  if (needs_cleaning(name)) {
-    clean_name(name, cleaned_name_);
-    name = cleaned_name_;
-  }
-  return name;
-}
-
 void RowMaker::keep_fields(int count, const run::CallSite& where) {
   std::size_t size = kept_bytes_;
   for (int i = kept_count_; i < count; ++i) size += fields_[i].size();

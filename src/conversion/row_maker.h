@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/layout_scan.h"
+#include "conversion/name_column.h"
 #include "conversion/row_layout.h"
 #include "conversion/shared_parts.h"
 #include "datafile/column_writer.h"
@@ -74,7 +75,13 @@ class RowMaker {
   // each field is copied once (and again only when the buffer grows, by doubling).
   // No memory for them fails with "Out of memory" at `where`.
   void keep_fields(int count, const run::CallSite& where = run::CallSite::current());
-  std::string_view cleaned_name();
+  // The current record's first field, cleaned.
+  std::string_view cleaned_name() {
+    const std::string_view name = record_[0];
+    if (!needs_cleaning(name)) return name;
+    clean_name(name, cleaned_name_);
+    return cleaned_name_;
+  }
 
   datafile::SequentialReader& reader_;
   const RowLayout& layout_;
