@@ -1,6 +1,6 @@
 // The row layout writes the same bytes through every writer: a span into the writer's block, the
 // writer's ordinary operations, and a span into memory of one's own; and it writes no more than
-// it tells beforehand.
+// it tells beforehand. The row counter counts a part's rows at once as it counts them one by one.
 #include "conversion/row_layout.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +139,26 @@ TEST(RowLayout, WritesNoMoreThanItTellsBeforehand) {
         EXPECT_LE(static_cast<std::size_t>(span.end() - row), rows.row_bytes(record.fields.data()))
             << record.fields[0] << ", name column " << name_column;
       }
+    }
+  }
+}
+
+TEST(RowCounter, CountsRowsAtOnceAsOneByOne) {
+  for (int before = 0; before < 2 * ROWS_PER_BLOCK; ++before) {
+    RowCounter start;
+    for (int i = 0; i < before; ++i) start.count_row();
+    // The header row comes again behind the row that rows_to_header() tells.
+    RowCounter single = start;
+    std::size_t rows = 1;
+    while (!single.count_row()) ++rows;
+    EXPECT_EQ(rows, start.rows_to_header()) << before << " rows before";
+    for (std::size_t count = 0; count < 3 * ROWS_PER_BLOCK; ++count) {
+      RowCounter one_by_one = start;
+      for (std::size_t i = 0; i < count; ++i) one_by_one.count_row();
+      RowCounter at_once = start;
+      at_once.count_rows(count);
+      EXPECT_EQ(at_once.rows_to_header(), one_by_one.rows_to_header())
+          << before << " rows before, " << count << " counted";
     }
   }
 }
