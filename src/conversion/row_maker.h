@@ -29,7 +29,7 @@ class RowMaker {
   // then what cells(out) puts through the writer `out` that the target lays the row out with
   // (nothing for a blank record). They end where the data ends (Reached::data_end), or where the
   // reader stands right behind a record at a line start at or behind `limit` (Reached::limit),
-  // at once when the reader stands behind the limit already. With `may_give_up`, they are given
+  // at once when the reader stands at or behind the limit. With `may_give_up`, they are given
   // up (Reached::given_up) when no such record end comes within SharedParts::LINE_END_REACH
   // behind the limit.
   template <class Target>
