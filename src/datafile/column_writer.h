@@ -131,7 +131,10 @@ class ColumnWriter final : public OpenChannel {
    public:
     At(ColumnWriter& writer, const run::CallSite& where) : writer_(writer), where_(where) {}
     void write_text(std::string_view text) { writer_.write_text(text, where_); }
-    void write_readable_text(std::string_view text) { writer_.write_text(text, where_); }
+    template <ByteKernel Kernel = DefaultByteKernel>
+    void write_readable_text(std::string_view text) {
+      writer_.write_text(text, where_);
+    }
     void end_line() { writer_.end_line(where_); }
     void tab_to(int n) { writer_.tab_to(n, where_); }
     void reach(std::uint8_t stop) { writer_.reach(stop, where_); }

@@ -10,14 +10,18 @@
 
 #include "datafile/block_size.h"
 #include "datafile/column_writer.h"
-#include "support/lcg.h"
+#include "support/byte_kernel_test.h"
 #include "support/fault_file_system.h"
+#include "support/lcg.h"
 
 namespace de103::datafile {
 namespace {
 
-using testing::Lcg;
+using testing::ByteKernelName;
+using testing::ByteKernelTest;
+using testing::ByteKernelTypes;
 using testing::FaultFileSystem;
+using testing::Lcg;
 
 // The writing rules one byte at a time: what the file holds and where the counter stands.
 struct WriterModel {
@@ -49,7 +53,8 @@ struct WriterModel {
 
 // A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
 std::string random_text(Lcg& random, std::size_t size) {
-  static const char BYTES[] = {'a', 'b', ' ', '\r', '\n', '\t', '\0', '\x1A', '\x7F', '\xE9'};
+  static const char BYTES[] = {'a',  'b',    ' ',    '\r',   '\n',  '\t',
+                               '\0', '\x1A', '\x1F', '\x7F', '\xE9'};
   std::string text;
   const bool plain = random.below(2) == 0;
   for (std::size_t i = 0; i < size; ++i) {
@@ -101,8 +106,13 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
 // The spans of operations made as one (begin_span, the Span's operations, end_span), mixed with
 // the ordinary ones, against the same rules; a span that does not fit is made the ordinary way,
 // in a Span's form (ColumnWriter::At), as the report writer does. In the second pass over the
-// rounds, write_bounded chooses the way.
-TEST(ColumnWriterModel, SpansMadeAsOneWriteWhatTheRulesSay) {
+// rounds, write_bounded chooses the way. The readable texts are moved with each byte kernel of
+// the build.
+template <class Kernel>
+class ColumnWriterModelByKernel : public ByteKernelTest<Kernel> {};
+TYPED_TEST_SUITE(ColumnWriterModelByKernel, ByteKernelTypes, ByteKernelName);
+
+TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
   for (const bool bounded : {false, true}) {
     SCOPED_TRACE(bounded ? "made by write_bounded" : "made by begin_span and end_span");
     Lcg random(5);
@@ -147,7 +157,7 @@ TEST(ColumnWriterModel, SpansMadeAsOneWriteWhatTheRulesSay) {
               model.write_text(text);
               break;
             default:
-              out.write_readable_text(text);
+              out.template write_readable_text<TypeParam>(text);
               model.write_text(text);
           }
         };
