@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstddef>
 #include <system_error>
 
 namespace de103::platform {
@@ -12,6 +13,24 @@ namespace {
 
 constexpr int WAKE_SIGNAL = SIGURG;
 constexpr auto WAKE_INTERVAL = std::chrono::milliseconds(5);
+// A worker keeps its large tables off the stack. A small stack each leaves the address space to
+// the run's own reader, which a limit on it (ulimit -v) would otherwise give to the workers'
+// stacks: the host's default is 8 MiB each.
+constexpr std::size_t WORKER_STACK_BYTES = std::size_t{512} << 10;
+
+// Makes the threads started from now on, which are all workers, take WORKER_STACK_BYTES of stack
+// at most; false where the host keeps its default.
+bool use_small_stacks() {
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) != 0) return false;
+  std::size_t size = 0;
+  bool small = ::pthread_attr_getstacksize(&attributes, &size) == 0 && size <= WORKER_STACK_BYTES;
+  if (!small && ::pthread_attr_setstacksize(&attributes, WORKER_STACK_BYTES) == 0) {
+    small = ::pthread_setattr_default_np(&attributes) == 0;
+  }
+  ::pthread_attr_destroy(&attributes);
+  return small;
+}
 
 void on_wake_signal(int) {}
 
@@ -26,6 +45,8 @@ bool start_worker(std::thread& thread, std::function<void()> work) {
     return ::sigaction(WAKE_SIGNAL, &action, nullptr) == 0;
   }();
   (void)wake_handled;
+  static const bool small_stacks = use_small_stacks();
+  (void)small_stacks;
   // A new thread starts with its creator's signal mask: all blocked while it is made.
   sigset_t all, before;
   sigfillset(&all);

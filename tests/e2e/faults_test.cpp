@@ -466,6 +466,29 @@ TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
   }
 }
 
+// Where the reader alone has room, the passes shared between threads have it too: the workers'
+// stacks are small, and leave the address space to the run's own reader. A file of long
+// fields, which the run's own reader keeps, large enough to be shared.
+TEST(TightMemory, LeavesTheReaderAloneItsRoomWhenThePassesAreShared) {
+#ifdef DE103_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
+#endif
+  const std::string field(32766, 'y');
+  std::string input = "Title\r\nA,B,C,D\r\n";
+  for (int i = 0; i < 100; ++i) input += field + "," + field + "," + field + "," + field + "\r\n";
+  const std::string report = report_of(input);
+  TempDir dir;
+  dir.write("zk.csv", input);
+  ChildLimits limits;
+  limits.address_space = rlim_t{40000} << 10;
+
+  const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+
+  ASSERT_FALSE(run.timed_out) << describe(run);
+  EXPECT_EQ(run.exit_code, 0) << describe(run);
+  EXPECT_TRUE(dir.read("ZK.TXT") == report) << describe(run);
+}
+
 // --- A standard output nobody reads -----------------------------------------------------------
 
 TEST(UnreadStandardOutput, EndsWithoutACrashAndWithExitCode255) {
