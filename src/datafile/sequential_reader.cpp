@@ -144,12 +144,7 @@ int SequentialReader::next_block_byte() {
   const char* const end_of_text = next.mark;
   valid_ = end_of_text ? static_cast<std::size_t>(end_of_text - block_) : got.count;
   end_of_text_in_block_ = end_of_text != nullptr;
-  // Nor is a byte at or behind a refused read, nor the end of the data there.
-  if (const std::uint64_t end = block_offset_ + valid_;
-      end > refused_from_ || (end_of_text_in_block_ && end == refused_from_)) {
-    valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
-    end_of_text_in_block_ = false;
-  }
+  cut_at_refused_read();
   // The fast field scan stops here at the latest; the byte it covers is never delivered.
   block_[valid_] = FIELD_SCAN_SENTINEL;
   stops_ = FieldStops{};
@@ -181,13 +176,19 @@ void SequentialReader::take_refusals() {
   if (!open_ || shared_) return;
   take_refusals_before(block_end() + 1);
   if (refused_from_ < offset()) return;  // delivered already: the next read fails
-  if (const std::uint64_t end = block_end();
-      end > refused_from_ || (end_of_text_in_block_ && end == refused_from_)) {
-    valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
+  if (cut_at_refused_read()) {
     block_[valid_] = FIELD_SCAN_SENTINEL;
     stops_ = FieldStops{};
-    end_of_text_in_block_ = false;
   }
+}
+
+bool SequentialReader::cut_at_refused_read() {
+  // Nor is a byte at or behind a refused read delivered, nor the end of the data there.
+  const std::uint64_t end = block_end();
+  if (end < refused_from_ || (end == refused_from_ && !end_of_text_in_block_)) return false;
+  valid_ = static_cast<std::size_t>(refused_from_ - block_offset_);
+  end_of_text_in_block_ = false;
+  return true;
 }
 
 void SequentialReader::require_open(const run::CallSite& where) const {

@@ -149,6 +149,8 @@ class SequentialReader final : public OpenChannel {
   bool at_end_of_block(const run::CallSite& where);
   // Takes in the refusals that the file's other readers met in front of `offset`.
   void take_refusals_before(std::uint64_t offset);
+  // Ends the block in use in front of the refused read, when it reaches that far; whether it did.
+  bool cut_at_refused_read();
   void check_run() const {
     if (checks_) checks_->check();
   }
