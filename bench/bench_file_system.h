@@ -15,7 +15,7 @@ class BenchFileSystem final : public platform::FileSystem {
   std::string input;
   std::size_t written = 0;
 
-  std::optional<std::string> current_directory() override { return "\\"; }
+  std::optional<std::string> current_directory(char) override { return "\\"; }
   bool drive_exists(char letter) override { return letter == 'C'; }
   platform::OpenResult open_read(std::string_view) override {
     position_ = 0;

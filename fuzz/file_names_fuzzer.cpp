@@ -18,8 +18,8 @@
 
 #include "datafile/file_name_rules.h"
 #include "fuzz_support.h"
-#include "platform/host_lookup.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/host_lookup.h"
+#include "platform/host_file_system.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
 #include "support/forwarding_file_system.h"
@@ -134,7 +134,7 @@ class TreeFileSystem final : public testing::ForwardingFileSystem {
  public:
   explicit TreeFileSystem(std::string current)
       : ForwardingFileSystem(host_), current_(std::move(current)) {}
-  std::optional<std::string> current_directory() override { return current_; }
+  std::optional<std::string> current_directory(char) override { return current_; }
   platform::OpenResult open_read(std::string_view path) override {
     return host_.open_read(into_tree(path));
   }
@@ -151,7 +151,7 @@ class TreeFileSystem final : public testing::ForwardingFileSystem {
 
  private:
   std::string current_;
-  platform::PosixFileSystem host_;
+  platform::HostFileSystem host_;
 };
 
 void check_lookup(std::string_view name, const std::string& current) {

@@ -1,4 +1,3 @@
-#include <csignal>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -12,8 +11,9 @@
 #include "conversion/command_line.h"
 #include "conversion/program_flow.h"
 #include "conversion/run_frame.h"
-#include "platform/posix_file_system.h"
+#include "platform/host_file_system.h"
 #include "platform/printer.h"
+#include "platform/process.h"
 #include "platform/standard_output_file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
@@ -117,7 +117,7 @@ int run_command_line(const conversion::CommandLine& command) {
   const bool output_closed = platform::hold_closed_standard_streams();
   run::RunChecks checks;
   platform::StopSignals stop_signals(checks);
-  platform::PosixFileSystem host_files(platform::PathStyle::host);
+  platform::HostFileSystem host_files(platform::PathStyle::host);
   platform::StandardOutputFileSystem file_system(host_files, output_closed);
   return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
                                conversion::WorkSharing::for_host());
@@ -126,14 +126,11 @@ int run_command_line(const conversion::CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed output pipe is a refused write, and a file size limit a full disk: neither ends
-  // the process.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::prepare_process();
 
   const conversion::CommandLine command =
       conversion::parse_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
-  platform::PosixFileSystem file_system;
+  platform::HostFileSystem file_system;
   try {
     if (command.action != conversion::CommandLine::Action::dialogue) {
       return run_command_line(command);

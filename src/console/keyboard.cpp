@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "console/key_records.h"
 #include "platform/worker_thread.h"
 
 namespace de103::console {
@@ -58,6 +59,9 @@ void Keyboard::run() {
     switch (input.kind) {
       case platform::TerminalInput::Kind::byte:
         event = decoder.feed(input.byte);
+        break;
+      case platform::TerminalInput::Kind::key:
+        event = key_of_record(input.key);
         break;
       case platform::TerminalInput::Kind::timed_out:
         event = decoder.time_out();

@@ -8,7 +8,6 @@
 namespace de103::datafile {
 namespace {
 
-constexpr char CURRENT_DRIVE = 'C';
 constexpr std::size_t BASE_LIMIT = 8;
 constexpr std::size_t EXTENSION_LIMIT = 3;
 
@@ -85,7 +84,7 @@ std::string normalize_file_name(std::string_view name, platform::FileSystem& fil
                                 const run::CallSite& where) {
   if (name.empty()) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
 
-  char drive = CURRENT_DRIVE;
+  char drive = file_system.current_drive();
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
     drive = platform::ascii_upper(name[0]);
@@ -96,7 +95,7 @@ std::string normalize_file_name(std::string_view name, platform::FileSystem& fil
   std::vector<Component> components;
   char separator = '\\';
   if (rest.empty() || !is_separator(rest.front())) {
-    const std::optional<std::string> current = file_system.current_directory();
+    const std::optional<std::string> current = file_system.current_directory(drive);
     if (!current) run::fail_run(run::DEVICE_UNAVAILABLE, where);
     // The current directory is taken as the host gives it: its components are not reshaped.
     std::string_view directory = *current;

@@ -64,9 +64,11 @@ class FileSystem {
   // hands a host one the names as they are given.
   virtual PathStyle path_style() const { return PathStyle::dos; }
 
-  // The current directory of drive C: as "\DIR\SUB" ("\" at the root); nullopt when it cannot
-  // be obtained.
-  virtual std::optional<std::string> current_directory() = 0;
+  // The drive that a name without a drive letter is on (upper case).
+  virtual char current_drive() { return 'C'; }
+  // The current directory of a drive (upper case) as "\DIR\SUB" ("\" at the root); nullopt
+  // when it cannot be obtained.
+  virtual std::optional<std::string> current_directory(char drive) = 0;
   // Whether a drive letter (upper case) names a drive that exists.
   virtual bool drive_exists(char letter) = 0;
 

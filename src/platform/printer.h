@@ -1,22 +1,24 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace de103::platform {
 
-// The standard printer: the system's spooler, fed through `lp` as one job that starts with the
-// first bytes and is handed in when it ends.
+// The standard printer: the system's spooler, fed as one job that starts with the first bytes and
+// is handed in when it ends: through `lp` on POSIX hosts, as a RAW job on the default printer on
+// Windows.
 class Printer {
  public:
   enum class Status {
     ok,
-    not_ready,  // no `lp`, or the spooler refused the job
+    not_ready,  // no spooler or no printer, or the spooler refused the job
     fault,      // the spooler stopped taking bytes
     failed,     // anything else
   };
 
-  Printer() = default;
+  Printer();
   ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
@@ -31,14 +33,13 @@ class Printer {
   }
 
  private:
-  Status start();
+  struct Job;  // the host's print job under way
+
   // Hands the job in; without `acting`, a signal ends the wait for the spooler.
   Status finish_job(bool acting);
-  bool refused(bool acting);
 
   std::function<void()> on_interrupt_;
-  int child_ = -1;  // the spooler's process
-  int pipe_ = -1;
+  std::unique_ptr<Job> job_;
 };
 
 }  // namespace de103::platform

@@ -7,7 +7,7 @@
 
 namespace de103::platform {
 
-// `inner`, a file system whose handles are the host's file descriptors (PosixFileSystem), with
+// `inner`, a file system whose handles are the host's file descriptors (HostFileSystem), with
 // one path more: STANDARD_OUTPUT_PATH names the process's standard output, whatever it is (a
 // pipe, a terminal, a file). Opened for writing it is a copy of descriptor 1, without a lock;
 // nothing is ever cut from it, since a pipe or a terminal has nothing to cut and a file that it
@@ -24,7 +24,10 @@ class StandardOutputFileSystem final : public FileSystem {
       : inner_(inner), output_closed_(output_closed) {}
 
   PathStyle path_style() const override { return inner_.path_style(); }
-  std::optional<std::string> current_directory() override { return inner_.current_directory(); }
+  char current_drive() override { return inner_.current_drive(); }
+  std::optional<std::string> current_directory(char drive) override {
+    return inner_.current_directory(drive);
+  }
   bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
 
   OpenResult open_read(std::string_view path) override { return inner_.open_read(path); }

@@ -22,7 +22,7 @@ std::vector<std::thread::id> FaultFileSystem::write_threads() {
   return write_threads_;
 }
 
-std::optional<std::string> FaultFileSystem::current_directory() {
+std::optional<std::string> FaultFileSystem::current_directory(char) {
   const std::lock_guard lock(mutex_);
   if (current_fails) return std::nullopt;
   return current;

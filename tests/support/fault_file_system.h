@@ -130,7 +130,7 @@ class FaultFileSystem final : public platform::FileSystem {
 
   // --- platform::FileSystem ---------------------------------------------------------------
   platform::PathStyle path_style() const override { return style; }
-  std::optional<std::string> current_directory() override;
+  std::optional<std::string> current_directory(char drive) override;
   bool drive_exists(char letter) override { return letter == 'C'; }
   platform::OpenResult open_read(std::string_view path) override;
   platform::OpenResult open_write(std::string_view path) override;

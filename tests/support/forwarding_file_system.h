@@ -18,7 +18,10 @@ class ForwardingFileSystem : public platform::FileSystem {
   explicit ForwardingFileSystem(platform::FileSystem& inner) : inner_(inner) {}
 
   platform::PathStyle path_style() const override { return inner_.path_style(); }
-  std::optional<std::string> current_directory() override { return inner_.current_directory(); }
+  char current_drive() override { return inner_.current_drive(); }
+  std::optional<std::string> current_directory(char drive) override {
+    return inner_.current_directory(drive);
+  }
   bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
   platform::OpenResult open_read(std::string_view path) override { return inner_.open_read(path); }
   platform::OpenResult open_read_alias(std::string_view path, std::string_view long_name) override {

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -17,51 +18,57 @@
 
 namespace de103::platform {
 
+struct Terminal::Device {
+  Device(int terminal_fd, bool owned_fd) : fd(terminal_fd), owned(owned_fd) {
+    for (int* pipe : {wake_pipe, size_pipe}) {
+      if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) pipe[0] = pipe[1] = -1;
+    }
+  }
+  ~Device() {
+    if (owned) ::close(fd);
+    for (const int end : {wake_pipe[0], wake_pipe[1], size_pipe[0], size_pipe[1]}) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  int fd;
+  bool owned;
+  int wake_pipe[2] = {-1, -1};
+  int size_pipe[2] = {-1, -1};  // a byte in it for each change of the window's size
+  // How many of the bytes still to read were typed while the terminal was in its ordinary
+  // mode, which turned each CR into an LF: in them an LF is read as the CR it was.
+  std::atomic<std::size_t> typed_as_lf{0};
+};
+
 std::optional<Terminal> Terminal::open() {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty >= 0) return Terminal(tty, true);
-  if (::isatty(STDIN_FILENO)) return Terminal(STDIN_FILENO, false);
-  if (::isatty(STDOUT_FILENO)) return Terminal(STDOUT_FILENO, false);
+  if (tty >= 0) return Terminal(std::make_unique<Device>(tty, true));
+  if (::isatty(STDIN_FILENO)) return Terminal(std::make_unique<Device>(STDIN_FILENO, false));
+  if (::isatty(STDOUT_FILENO)) return Terminal(std::make_unique<Device>(STDOUT_FILENO, false));
   return std::nullopt;
 }
 
-Terminal::Terminal(int fd, bool owned) : fd_(fd), owned_(owned) {
-  for (int* pipe : {wake_pipe_, size_pipe_}) {
-    if (::pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0) pipe[0] = pipe[1] = -1;
-  }
-}
+Terminal::Terminal(std::unique_ptr<Device> device) : device_(std::move(device)) {}
+Terminal::Terminal(Terminal&& other) noexcept = default;
+Terminal::~Terminal() = default;
 
-Terminal::Terminal(Terminal&& other) noexcept
-    : fd_(other.fd_),
-      owned_(other.owned_),
-      wake_pipe_{other.wake_pipe_[0], other.wake_pipe_[1]},
-      size_pipe_{other.size_pipe_[0], other.size_pipe_[1]},
-      typed_as_lf_(other.typed_as_lf_.load()) {
-  other.owned_ = false;
-  other.wake_pipe_[0] = other.wake_pipe_[1] = -1;
-  other.size_pipe_[0] = other.size_pipe_[1] = -1;
-}
-
-Terminal::~Terminal() {
-  if (owned_) ::close(fd_);
-  for (const int end : {wake_pipe_[0], wake_pipe_[1], size_pipe_[0], size_pipe_[1]}) {
-    if (end >= 0) ::close(end);
-  }
-}
+ScreenCells* Terminal::cells() { return nullptr; }
 
 int Terminal::columns() const {
   winsize size{};
-  return ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  return ::ioctl(device_->fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 int Terminal::lines() const {
   winsize size{};
-  return ::ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+  return ::ioctl(device_->fd, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
 }
 
 WindowSize Terminal::window_size() const {
   winsize size{};
-  if (::ioctl(fd_, TIOCGWINSZ, &size) != 0) return {};
+  if (::ioctl(device_->fd, TIOCGWINSZ, &size) != 0) return {};
   return {size.ws_row, size.ws_col};
 }
 
@@ -75,7 +82,7 @@ bool Terminal::utf8_locale() {
 }
 
 bool Terminal::write(std::string_view bytes) {
-  return write_all(fd_, bytes);
+  return write_all(device_->fd, bytes);
 }
 
 namespace {
@@ -91,22 +98,22 @@ bool drain(int pipe_end) {
 }  // namespace
 
 TerminalInput Terminal::read(int timeout_ms) {
-  pollfd watched[3] = {{fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}, {size_pipe_[0], POLLIN, 0}};
+  pollfd watched[3] = {{device_->fd, POLLIN, 0}, {device_->wake_pipe[0], POLLIN, 0}, {device_->size_pipe[0], POLLIN, 0}};
   for (;;) {
     const int ready = ::poll(watched, 3, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return {TerminalInput::Kind::gone};
     if (ready == 0) return {TerminalInput::Kind::timed_out};
-    if (watched[1].revents != 0 && drain(wake_pipe_[0])) return {TerminalInput::Kind::woken};
-    if (watched[2].revents != 0 && drain(size_pipe_[0])) return {TerminalInput::Kind::resized};
+    if (watched[1].revents != 0 && drain(device_->wake_pipe[0])) return {TerminalInput::Kind::woken};
+    if (watched[2].revents != 0 && drain(device_->size_pipe[0])) return {TerminalInput::Kind::resized};
     if (watched[0].revents == 0) continue;
     unsigned char byte;
-    const ssize_t got = ::read(fd_, &byte, 1);
+    const ssize_t got = ::read(device_->fd, &byte, 1);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got != 1) return {TerminalInput::Kind::gone};
     // A byte of the type-ahead: the ordinary mode's LF was Enter's CR.
-    std::size_t typed_as_lf = typed_as_lf_.load();
-    while (typed_as_lf > 0 && !typed_as_lf_.compare_exchange_weak(typed_as_lf, typed_as_lf - 1)) {
+    std::size_t typed_as_lf = device_->typed_as_lf.load();
+    while (typed_as_lf > 0 && !device_->typed_as_lf.compare_exchange_weak(typed_as_lf, typed_as_lf - 1)) {
     }
     if (typed_as_lf > 0 && byte == '\n') byte = '\r';
     return {TerminalInput::Kind::byte, byte};
@@ -114,15 +121,15 @@ TerminalInput Terminal::read(int timeout_ms) {
 }
 
 void Terminal::wake_up() {
-  if (wake_pipe_[1] >= 0) {
+  if (device_->wake_pipe[1] >= 0) {
     const char wake = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(wake_pipe_[1], &wake, 1);
+    [[maybe_unused]] const ssize_t ignored = ::write(device_->wake_pipe[1], &wake, 1);
   }
 }
 
 void Terminal::discard_input() {
-  ::tcflush(fd_, TCIFLUSH);
-  typed_as_lf_.store(0);
+  ::tcflush(device_->fd, TCIFLUSH);
+  device_->typed_as_lf.store(0);
 }
 
 namespace {
@@ -175,7 +182,7 @@ void on_window_change(int) {
 }  // namespace
 
 TerminalSession::TerminalSession(Terminal& terminal, std::string restore_sequence) {
-  const int fd = terminal.fd();
+  const int fd = terminal.device_->fd;
   termios settings{};
   if (::tcgetattr(fd, &settings) != 0) return;
   saved_terminal.fd = fd;
@@ -205,10 +212,10 @@ TerminalSession::TerminalSession(Terminal& terminal, std::string restore_sequenc
   int waiting = 0;
   const bool cr_became_lf = (settings.c_iflag & ICRNL) != 0 && (settings.c_iflag & IGNCR) == 0;
   if (cr_became_lf && ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
-    terminal.typed_as_lf_.store(static_cast<std::size_t>(waiting));
+    terminal.device_->typed_as_lf.store(static_cast<std::size_t>(waiting));
   }
 
-  saved_terminal.size_pipe = terminal.size_pipe_[1];
+  saved_terminal.size_pipe = terminal.device_->size_pipe[1];
   struct sigaction window_action {};
   window_action.sa_handler = on_window_change;
   sigemptyset(&window_action.sa_mask);

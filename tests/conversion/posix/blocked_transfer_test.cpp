@@ -19,7 +19,7 @@
 #include "platform/stop_signals.h"
 #include "run/run_checks.h"
 #include "run/run_error.h"
-#include "support/blocking_file_system.h"
+#include "support/posix/blocking_file_system.h"
 
 namespace de103::conversion {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/posix_file_system.h"
+#include "platform/host_file_system.h"
 
 namespace de103::platform {
 namespace {
@@ -77,7 +77,7 @@ void write_report(FileSystem& files, std::string_view path, std::string_view byt
 
 TEST_F(OutputToFile, TakesTheReportBehindWhatTheRedirectionKept) {
   redirect("kept\n", O_APPEND);
-  PosixFileSystem host(PathStyle::host);
+  HostFileSystem host(PathStyle::host);
   StandardOutputFileSystem files(host);
   write_report(files, STANDARD_OUTPUT, "report\r\n");
   // Descriptor 1 itself stays open for more.
@@ -88,7 +88,7 @@ TEST_F(OutputToFile, TakesTheReportBehindWhatTheRedirectionKept) {
 
 TEST_F(OutputToFile, IsKnownAsTheFileItWasRedirectedTo) {
   redirect("", O_APPEND);
-  PosixFileSystem host(PathStyle::host);
+  HostFileSystem host(PathStyle::host);
   StandardOutputFileSystem files(host);
   const std::optional<FileId> output = files.identity(STANDARD_OUTPUT);
   ASSERT_TRUE(output.has_value());
@@ -101,7 +101,7 @@ TEST_F(OutputToFile, IsKnownAsTheFileItWasRedirectedTo) {
 
 TEST_F(OutputToFile, IsNoFileWhenTheProcessBeganWithoutIt) {
   redirect("", O_APPEND);  // what hold_closed_standard_streams put there, say
-  PosixFileSystem host(PathStyle::host);
+  HostFileSystem host(PathStyle::host);
   StandardOutputFileSystem files(host, true);
   EXPECT_EQ(files.open_write(STANDARD_OUTPUT).refusal, Refusal::access_denied);
   EXPECT_EQ(files.identity(STANDARD_OUTPUT), std::nullopt);
@@ -109,7 +109,7 @@ TEST_F(OutputToFile, IsNoFileWhenTheProcessBeganWithoutIt) {
 
 TEST_F(OutputToFile, LeavesEveryOtherPathToTheHostsFileSystem) {
   redirect("", O_APPEND);
-  PosixFileSystem host(PathStyle::host);
+  HostFileSystem host(PathStyle::host);
   StandardOutputFileSystem files(host);
   EXPECT_EQ(files.path_style(), PathStyle::host);
   const std::string report = (folder_ / "ZK.TXT").string();

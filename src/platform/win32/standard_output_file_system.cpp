@@ -1,12 +1,9 @@
 #include "platform/standard_output_file_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <windows.h>
 
-#include <cerrno>
-
-#include "platform/posix_file_system.h"
+#include "platform/standard_streams.h"
+#include "platform/win32/handles.h"
 
 namespace de103::platform {
 
@@ -14,10 +11,16 @@ OpenResult StandardOutputFileSystem::open_write(std::string_view path) {
   if (path != STANDARD_OUTPUT_PATH) return inner_.open_write(path);
   // A closed standard output is no file to write.
   if (output_closed_) return {-1, Refusal::access_denied};
-  const int copy = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return {-1, errno == EBADF ? Refusal::access_denied : refusal_of_errno(errno)};
-  copies_.insert(copy);
-  return {copy, Refusal::none};
+  HANDLE copy = nullptr;
+  const HANDLE output = standard_handle(STANDARD_OUTPUT);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), output, ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    return {-1, Refusal::access_denied};
+  }
+  const FileHandle handle = file_handle_of(copy);
+  copies_.insert(handle);
+  return {handle, Refusal::none};
 }
 
 Refusal StandardOutputFileSystem::create_empty(std::string_view path) {
@@ -37,10 +40,14 @@ Refusal StandardOutputFileSystem::close(FileHandle handle) {
 
 std::optional<FileId> StandardOutputFileSystem::identity(std::string_view path) {
   if (path != STANDARD_OUTPUT_PATH) return inner_.identity(path);
-  struct stat status;
   if (output_closed_) return std::nullopt;
-  if (::fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
-  return FileId{status.st_dev, status.st_ino};
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(standard_handle(STANDARD_OUTPUT), &information)) {
+    return std::nullopt;
+  }
+  return FileId{information.dwVolumeSerialNumber,
+                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
+                    information.nFileIndexLow};
 }
 
 }  // namespace de103::platform

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/host_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/host_path.h"
+#include "platform/posix/errno_refusal.h"
+#include "platform/posix/host_lookup.h"
+#include "platform/posix/host_path.h"
 
 namespace de103::platform {
 namespace {
@@ -44,31 +46,13 @@ OpenResult open_regular(const HostLocation& location, int access, int lock) {
 
 }  // namespace
 
-Refusal refusal_of_errno(int error) {
-  switch (error) {
-    case ENOENT: return Refusal::file_not_found;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG: return Refusal::path_not_found;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return Refusal::access_denied;
-    case EMFILE:
-    case ENFILE: return Refusal::no_free_handle;
-    case EWOULDBLOCK:
-    case ETXTBSY: return Refusal::sharing_violation;
-    case EROFS: return Refusal::write_protected;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return Refusal::disk_full;
-    case EIO: return Refusal::hardware;
-    case ENXIO:
-    case ENODEV: return Refusal::no_such_device;
-    default: return Refusal::other;
-  }
-}
 
-std::optional<std::string> PosixFileSystem::current_directory() {
+char HostFileSystem::current_drive() { return 'C'; }
+
+bool HostFileSystem::drive_exists(char letter) { return letter == 'C'; }
+
+std::optional<std::string> HostFileSystem::current_directory(char drive) {
+  if (drive != 'C') return std::nullopt;
   std::vector<char> buffer(PATH_MAX);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return std::nullopt;
@@ -81,28 +65,33 @@ std::optional<std::string> PosixFileSystem::current_directory() {
   return directory;
 }
 
-HostLocation PosixFileSystem::locate_path(std::string_view path, std::string_view long_name) const {
-  return style_ == PathStyle::host ? locate_as_given(path) : locate(path, long_name);
+namespace {
+
+// Where a path of the file system's style lands on the host.
+HostLocation locate_path(PathStyle style, std::string_view path, std::string_view long_name = {}) {
+  return style == PathStyle::host ? locate_as_given(path) : locate(path, long_name);
 }
 
-OpenResult PosixFileSystem::open_read(std::string_view path) {
+}  // namespace
+
+OpenResult HostFileSystem::open_read(std::string_view path) {
   return open_read_alias(path, {});
 }
 
-OpenResult PosixFileSystem::open_read_alias(std::string_view path, std::string_view long_name) {
-  const OpenResult opened = open_regular(locate_path(path, long_name), O_RDONLY, LOCK_SH);
+OpenResult HostFileSystem::open_read_alias(std::string_view path, std::string_view long_name) {
+  const OpenResult opened = open_regular(locate_path(style_, path, long_name), O_RDONLY, LOCK_SH);
   if (opened.refusal == Refusal::none) {
     ::posix_fadvise(opened.handle, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   return opened;
 }
 
-OpenResult PosixFileSystem::open_write(std::string_view path) {
-  return open_regular(locate_path(path), O_WRONLY, LOCK_EX);
+OpenResult HostFileSystem::open_write(std::string_view path) {
+  return open_regular(locate_path(style_, path), O_WRONLY, LOCK_EX);
 }
 
-Refusal PosixFileSystem::create_empty(std::string_view path) {
-  const HostLocation location = locate_path(path);
+Refusal HostFileSystem::create_empty(std::string_view path) {
+  const HostLocation location = locate_path(style_, path);
   if (location.refusal != Refusal::none) return location.refusal;
   if (location.exists) return Refusal::none;
   const int fd = ::open(location.host_path.c_str(),
@@ -111,13 +100,13 @@ Refusal PosixFileSystem::create_empty(std::string_view path) {
   return ::close(fd) == 0 ? Refusal::none : refusal_of_errno(errno);
 }
 
-TransferResult PosixFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
+TransferResult HostFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
   const ssize_t got = ::read(handle, buffer, size);
   if (got >= 0) return {static_cast<std::size_t>(got), Refusal::none};
   return {0, errno == EINTR ? Refusal::interrupted : refusal_of_errno(errno)};
 }
 
-TransferResult PosixFileSystem::read_at(FileHandle handle, std::uint64_t offset, char* buffer,
+TransferResult HostFileSystem::read_at(FileHandle handle, std::uint64_t offset, char* buffer,
                                         std::size_t size) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     return {0, Refusal::none};
@@ -127,13 +116,13 @@ TransferResult PosixFileSystem::read_at(FileHandle handle, std::uint64_t offset,
   return {0, errno == EINTR ? Refusal::interrupted : refusal_of_errno(errno)};
 }
 
-std::optional<std::uint64_t> PosixFileSystem::size_of(FileHandle handle) {
+std::optional<std::uint64_t> HostFileSystem::size_of(FileHandle handle) {
   struct stat status;
   if (::fstat(handle, &status) != 0 || status.st_size < 0) return std::nullopt;
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-TransferResult PosixFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
+TransferResult HostFileSystem::write(FileHandle handle, const char* data, std::size_t size) {
   // A write the kernel takes only in part is carried on; only one that makes no progress
   // means the disk is full.
   std::size_t done = 0;
@@ -150,20 +139,20 @@ TransferResult PosixFileSystem::write(FileHandle handle, const char* data, std::
   return {done, Refusal::none};
 }
 
-Refusal PosixFileSystem::truncate(FileHandle handle) {
+Refusal HostFileSystem::truncate(FileHandle handle) {
   if (::ftruncate(handle, 0) != 0 || ::lseek(handle, 0, SEEK_SET) != 0) {
     return refusal_of_errno(errno);
   }
   return Refusal::none;
 }
 
-Refusal PosixFileSystem::close(FileHandle handle) {
+Refusal HostFileSystem::close(FileHandle handle) {
   if (::close(handle) != 0 && errno != EINTR) return refusal_of_errno(errno);
   return Refusal::none;
 }
 
-std::optional<FileId> PosixFileSystem::identity(std::string_view path) {
-  const HostLocation location = locate_path(path);
+std::optional<FileId> HostFileSystem::identity(std::string_view path) {
+  const HostLocation location = locate_path(style_, path);
   struct stat status;
   if (location.refusal != Refusal::none || !location.exists ||
       ::stat(location.host_path.c_str(), &status) != 0) {
@@ -172,7 +161,7 @@ std::optional<FileId> PosixFileSystem::identity(std::string_view path) {
   return FileId{status.st_dev, status.st_ino};
 }
 
-std::optional<FileId> PosixFileSystem::identity(FileHandle handle) {
+std::optional<FileId> HostFileSystem::identity(FileHandle handle) {
   struct stat status;
   if (::fstat(handle, &status) != 0) return std::nullopt;
   return FileId{status.st_dev, status.st_ino};

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/host_lookup.h"
+#include "platform/posix/host_lookup.h"
 
 namespace de103::platform {
 

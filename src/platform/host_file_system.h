@@ -1,20 +1,25 @@
 #pragma once
 
 #include "platform/file_system.h"
-#include "platform/host_lookup.h"
 
 namespace de103::platform {
 
 // The host's own file system, behind the DOS-style paths or, with PathStyle::host, behind the
-// host's paths as they are given. Readers take a shared flock(2) and writers an exclusive one,
-// both without waiting, so that other tools see them; a conflict is a sharing violation.
-class PosixFileSystem final : public FileSystem {
+// host's paths as they are given. Readers share the file with other readers and writers hold it
+// alone, both without waiting, so that other tools see them; a conflict is a sharing violation.
+//
+// On POSIX hosts drive C: is the root of the host's tree, the DOS names are looked up in it
+// without regard to case (a "~1" alias by the rule of host_lookup.h), and the locks are flock(2)
+// locks. On Windows the drives, their current directories, the short names and the locks (share
+// modes) are the system's own.
+class HostFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(PathStyle style = PathStyle::dos) : style_(style) {}
+  explicit HostFileSystem(PathStyle style = PathStyle::dos) : style_(style) {}
   PathStyle path_style() const override { return style_; }
 
-  std::optional<std::string> current_directory() override;
-  bool drive_exists(char letter) override { return letter == 'C'; }
+  char current_drive() override;
+  std::optional<std::string> current_directory(char drive) override;
+  bool drive_exists(char letter) override;
 
   OpenResult open_read(std::string_view path) override;
   OpenResult open_read_alias(std::string_view path, std::string_view long_name) override;
@@ -35,13 +40,7 @@ class PosixFileSystem final : public FileSystem {
   std::optional<FileId> identity(FileHandle handle) override;
 
  private:
-  // Where a path of this file system's style lands on the host.
-  HostLocation locate_path(std::string_view path, std::string_view long_name = {}) const;
-
   PathStyle style_;
 };
-
-// The refusal kind of an errno value.
-Refusal refusal_of_errno(int error);
 
 }  // namespace de103::platform

@@ -1,7 +1,7 @@
 // The host side of the DOS paths, on the real file system in a fresh temporary folder: how a
 // normalised path finds its host entry, and what the POSIX file system refuses.
 
-#include "platform/host_lookup.h"
+#include "platform/posix/host_lookup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/host_file_system.h"
 
 namespace de103::platform {
 namespace {
@@ -237,10 +237,10 @@ TEST(Lookup, MissingFolderOnTheWayIsPathNotFound) {
 
 // --- What the POSIX file system refuses -----------------------------------------------------
 
-TEST(PosixFileSystem, RefusesToReadAFolder) {
+TEST(HostFileSystem, RefusesToReadAFolder) {
   HostFolder dir;
   dir.folder("sub.csv");
-  PosixFileSystem files;
+  HostFileSystem files;
 
   const OpenResult opened = files.open_read(dir.dos("\\SUB.CSV"));
 
@@ -248,11 +248,11 @@ TEST(PosixFileSystem, RefusesToReadAFolder) {
   if (opened.refusal == Refusal::none) files.close(opened.handle);
 }
 
-TEST(PosixFileSystem, RefusesAFifoWithoutBlocking) {
+TEST(HostFileSystem, RefusesAFifoWithoutBlocking) {
   HostFolder dir;
   const std::string fifo = dir.host("fifo.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  PosixFileSystem files;
+  HostFileSystem files;
 
   auto opening =
       std::async(std::launch::async, [&] { return files.open_read(dir.dos("\\FIFO.CSV")); });
@@ -269,10 +269,10 @@ TEST(PosixFileSystem, RefusesAFifoWithoutBlocking) {
   if (opened.refusal == Refusal::none) files.close(opened.handle);
 }
 
-TEST(PosixFileSystem, RefusesToWriteAFolder) {
+TEST(HostFileSystem, RefusesToWriteAFolder) {
   HostFolder dir;
   dir.folder("zk.txt");
-  PosixFileSystem files;
+  HostFileSystem files;
 
   const OpenResult opened = files.open_write(dir.dos("\\ZK.TXT"));
 
@@ -280,9 +280,9 @@ TEST(PosixFileSystem, RefusesToWriteAFolder) {
   if (opened.refusal == Refusal::none) files.close(opened.handle);
 }
 
-TEST(PosixFileSystem, TellsMissingFilesFromMissingFolders) {
+TEST(HostFileSystem, TellsMissingFilesFromMissingFolders) {
   HostFolder dir;
-  PosixFileSystem files;
+  HostFileSystem files;
 
   EXPECT_EQ(files.open_read(dir.dos("\\ZK.CSV")).refusal, Refusal::file_not_found);
   EXPECT_EQ(files.open_write(dir.dos("\\ZK.TXT")).refusal, Refusal::file_not_found);
@@ -290,10 +290,10 @@ TEST(PosixFileSystem, TellsMissingFilesFromMissingFolders) {
   EXPECT_EQ(files.create_empty(dir.dos("\\NODIR\\ZK.TXT")), Refusal::path_not_found);
 }
 
-TEST(PosixFileSystem, ReadsTheFileFoundWithoutRegardToCase) {
+TEST(HostFileSystem, ReadsTheFileFoundWithoutRegardToCase) {
   HostFolder dir;
   dir.file("zk.csv", "a,b\r\n");
-  PosixFileSystem files;
+  HostFileSystem files;
 
   const OpenResult opened = files.open_read(dir.dos("\\ZK.CSV"));
   ASSERT_EQ(opened.refusal, Refusal::none);
@@ -305,12 +305,12 @@ TEST(PosixFileSystem, ReadsTheFileFoundWithoutRegardToCase) {
   EXPECT_EQ(files.close(opened.handle), Refusal::none);
 }
 
-TEST(PosixFileSystem, LockOfAnotherHolderIsASharingViolation) {
+TEST(HostFileSystem, LockOfAnotherHolderIsASharingViolation) {
   HostFolder dir;
   dir.file("zk.csv", "a\r\n");
   const int holder = ::open(dir.host("zk.csv").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);
-  PosixFileSystem files;
+  HostFileSystem files;
 
   ASSERT_EQ(::flock(holder, LOCK_SH | LOCK_NB), 0);
   const OpenResult reading = files.open_read(dir.dos("\\ZK.CSV"));

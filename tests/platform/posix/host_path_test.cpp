@@ -1,7 +1,7 @@
 // Host paths taken as they are given, on the real file system in a fresh temporary folder: what
 // they find, and that the POSIX file system of host paths neither folds case nor makes aliases.
 
-#include "platform/host_path.h"
+#include "platform/posix/host_path.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/posix_file_system.h"
+#include "platform/host_file_system.h"
 
 namespace de103::platform {
 namespace {
@@ -78,7 +78,7 @@ TEST_F(InHostFolder, LocatesAPathWhereItStands) {
 TEST_F(InHostFolder, FileSystemOfHostPathsOpensExactlyTheNameGiven) {
   write("zk.csv", "lower");
   write("FundPrices2008.data.csv", "long");
-  PosixFileSystem files(PathStyle::host);
+  HostFileSystem files(PathStyle::host);
   ASSERT_EQ(files.path_style(), PathStyle::host);
 
   EXPECT_EQ(files.open_read("ZK.CSV").refusal, Refusal::file_not_found);

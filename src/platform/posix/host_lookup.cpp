@@ -1,4 +1,4 @@
-#include "platform/host_lookup.h"
+#include "platform/posix/host_lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

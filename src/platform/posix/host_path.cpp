@@ -1,4 +1,4 @@
-#include "platform/host_path.h"
+#include "platform/posix/host_path.h"
 
 #include <sys/stat.h>
 

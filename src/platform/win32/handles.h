@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "platform/file_system.h"
+
+namespace de103::platform {
+
+// A FileHandle is the value of the Win32 handle: kernel handles have 32 significant bits, and
+// INVALID_HANDLE_VALUE is -1, as an invalid FileHandle is.
+inline FileHandle file_handle_of(HANDLE handle) {
+  return static_cast<FileHandle>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+inline HANDLE handle_of(FileHandle handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+
+// The handle of standard stream 0, 1 or 2.
+inline HANDLE standard_handle(int stream) {
+  return ::GetStdHandle(stream == 0   ? STD_INPUT_HANDLE
+                        : stream == 1 ? STD_OUTPUT_HANDLE
+                                      : STD_ERROR_HANDLE);
+}
+
+}  // namespace de103::platform

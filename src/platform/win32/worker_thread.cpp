@@ -1,0 +1,45 @@
+#include "platform/worker_thread.h"
+
+#include <pthread.h>
+#include <windows.h>
+
+#include <chrono>
+#include <system_error>
+
+namespace de103::platform {
+namespace {
+
+constexpr auto WAKE_INTERVAL = std::chrono::milliseconds(5);
+
+// The worker's own Win32 handle, behind the thread's POSIX-model handle.
+HANDLE win32_handle(std::thread& thread) { return ::pthread_gethandle(thread.native_handle()); }
+
+}  // namespace
+
+// Control events come on a thread of the system's, not on a worker: nothing to block here.
+bool start_worker(std::thread& thread, std::function<void()> work) {
+  try {
+    thread = std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+// A host call that blocks on the worker (a read of a slow device) is cancelled: it fails with
+// ERROR_OPERATION_ABORTED, which the file system reports as interrupted.
+void wake_worker(std::thread& thread) {
+  if (thread.joinable()) ::CancelSynchronousIo(win32_handle(thread));
+}
+
+void join_workers(std::span<std::thread> threads, const std::function<bool()>& all_ended) {
+  while (!all_ended()) {
+    for (std::thread& thread : threads) wake_worker(thread);
+    std::this_thread::sleep_for(WAKE_INTERVAL);
+  }
+  for (std::thread& thread : threads) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+}  // namespace de103::platform
