@@ -1,25 +1,32 @@
 #include "e2e/e2e_support.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "e2e/expected_banner.h"
-#include "e2e/limited_runner.h"
 
 namespace de103::e2e {
 
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "de103-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // A name nobody has taken: create_directory makes it only where nothing of that name is.
+  static std::mt19937_64 names{std::random_device{}()};
+  const fs::path temporary = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = temporary / ("de103-e2e-" + std::to_string(names()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh temporary folder");
 }
 
 TempDir::~TempDir() {
@@ -93,9 +100,7 @@ RunResult run_de103(const TempDir& dir, std::string_view input) {
 }
 
 RunResult run_de103_with(const TempDir& dir, const std::vector<std::string>& arguments) {
-  ChildLimits limits;
-  limits.arguments = arguments;
-  return run_limited(DE103_BINARY, dir.path(), "", limits);
+  return run_program(DE103_BINARY, dir.path(), "", arguments);
 }
 
 ::testing::AssertionResult is_failure_log(const std::string& out, const std::string& before,

@@ -1,11 +1,7 @@
 // Runs that end in a failure: the report on a redirected standard output, exit code 255, no
 // key wait, and the files left as they were (or the report as far as it was written).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -16,39 +12,12 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/failure_cases.h"
 
 namespace de103::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string FIRST_PROMPT = "ENTER INPUT .CSV FILE NAME? ";
-const std::string LAST_PROMPT = "PRESS CR TO CONTINUE? ";
-
-std::string header_of_columns(int count) {
-  std::string line = "a";
-  for (int i = 1; i < count; ++i) line += ",a";
-  return line;
-}
-
-struct FailureCase {
-  const char* name;
-  std::function<void(const TempDir&)> setup;
-  std::string input;
-  std::string dialogue;  // what the output holds between the banner and the failure report
-  const char* message;
-  // A report that the run created before it failed, and the bytes it must hold.
-  std::optional<std::pair<std::string, std::string>> report;
-};
-
-// Names the case in test listings, instead of a dump of its bytes.
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-void example_as(const TempDir& dir, const char* name) {
-  dir.write(name, example_input());
-}
 
 std::vector<FailureCase> failure_cases() {
   const auto with_example = [](const TempDir& dir) { example_as(dir, "zk.csv"); };
@@ -74,13 +43,8 @@ std::vector<FailureCase> failure_cases() {
        "Bad file name", std::nullopt},
       {"DirectoryNamedAsInput", [](const TempDir& dir) { fs::create_directory(dir / "sub.csv"); },
        "sub.csv\r\r", FIRST_PROMPT + "sub.csv\r\n", "Path/File access error", std::nullopt},
-      {"FifoNamedAsInput",
-       [](const TempDir& dir) { ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0); },
-       "fifo.csv\r\r", FIRST_PROMPT + "fifo.csv\r\n", "Path/File access error", std::nullopt},
       {"MissingDirectory", with_example, "nodir\\zk.csv\r\r", FIRST_PROMPT + "nodir\\zk.csv\r\n",
        "Path not found", std::nullopt},
-      {"OtherDrive", with_example, "d:zk.csv\r\r", FIRST_PROMPT + "d:zk.csv\r\n",
-       "Device unavailable", std::nullopt},
       {"TooManyColumns",
        [](const TempDir& dir) {
          dir.write("wide.csv", "Wide\r\n" + header_of_columns(16383) + "\r\n");
@@ -124,6 +88,9 @@ TEST_P(FailedRun, ReportsTheFailureAndLeavesTheFilesAsTheSystemSays) {
 
 INSTANTIATE_TEST_SUITE_P(Causes, FailedRun, ::testing::ValuesIn(failure_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+// What only a host's own file system has: its drives, its special files, its locks.
+INSTANTIATE_TEST_SUITE_P(HostCauses, FailedRun, ::testing::ValuesIn(host_failure_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 16,382 columns still fit the column tables: the run gets as far as pass 3.
 TEST(ColumnTables, TakeOneColumnLessThanTheLimit) {
@@ -139,34 +106,6 @@ TEST(ColumnTables, TakeOneColumnLessThanTheLimit) {
   const std::string start = "\r\n Wide\r\n\r\n a a";
   EXPECT_EQ(dir.read("WIDE.TXT").substr(0, start.size()), start);
 }
-
-// --- Locks held by another holder -------------------------------------------------------------
-
-class LockedFile : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(LockedFile, IsRefusedWithPermissionDeniedAndLeftAlone) {
-  TempDir dir;
-  example_as(dir, "zk.csv");
-  dir.write("ZK.TXT", "an older report\r\n");
-  const Snapshot before = snapshot(dir);
-  const int holder = ::open((dir / GetParam()).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-
-  const RunResult run = run_de103(dir, "zk.csv\r\r");
-  ::close(holder);
-
-  ASSERT_FALSE(run.timed_out) << describe(run);
-  EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_TRUE(is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Permission denied"));
-  EXPECT_EQ(snapshot(dir), before);
-}
-
-// The input is locked against pass 1's reading; the old report against pass 3's writing.
-INSTANTIATE_TEST_SUITE_P(Files, LockedFile, ::testing::Values("zk.csv", "ZK.TXT"),
-                         [](const auto& info) {
-                           return std::string(info.param[0] == 'z' ? "Input" : "Report");
-                         });
 
 // --- The place of a failure ---------------------------------------------------------------------
 

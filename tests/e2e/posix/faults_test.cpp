@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/limited_runner.h"
+#include "e2e/posix/limited_runner.h"
 
 namespace de103::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "e2e/limited_runner.h"
+#include "e2e/posix/limited_runner.h"
 
 #include <fcntl.h>
 #include <poll.h>
