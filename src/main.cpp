@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -128,8 +129,9 @@ int run_command_line(const conversion::CommandLine& command) {
 int main(int argc, char** argv) {
   platform::prepare_process();
 
+  const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
   const conversion::CommandLine command =
-      conversion::parse_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
+      conversion::parse_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
   platform::HostFileSystem file_system;
   try {
     if (command.action != conversion::CommandLine::Action::dialogue) {
