@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the layering of the sources, builds de103 and its tests and runs every test.
-#   tools/test.sh                      g++, warnings as errors, in build-test/
+# Checks the layering of the sources, builds de103 and its tests and runs every test; then the
+# same for de103.exe, cross-built for Windows and tested under wine (tools/test-windows.sh).
+#   tools/test.sh                      g++, warnings as errors, in build-test/ (and build-test-win64/)
 #   CXX=clang++ DE103_SANITIZE=ON tools/test.sh build-sanitize
-#                                      the same with AddressSanitizer and UBSan
+#                                      the Linux build alone, with AddressSanitizer and UBSan
+#   DE103_WINDOWS=OFF tools/test.sh    the Linux build alone
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tools/dependencies.sh"
@@ -22,3 +24,6 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${DE103_BUILD_TYPE:-RelWithDebI
   -DDE103_SANITIZE="${DE103_SANITIZE:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+if [ "${DE103_WINDOWS:-ON}" = ON ] && [ "${DE103_SANITIZE:-OFF}" = OFF ]; then
+  bash "$root/tools/test-windows.sh" "${1:-build-test}-win64"
+fi
