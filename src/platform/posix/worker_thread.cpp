@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <chrono>
 #include <cstddef>
 #include <system_error>
 
@@ -12,7 +11,6 @@ namespace de103::platform {
 namespace {
 
 constexpr int WAKE_SIGNAL = SIGURG;
-constexpr auto WAKE_INTERVAL = std::chrono::milliseconds(5);
 // A worker keeps its large tables off the stack. A small stack each leaves the address space to
 // the run's own reader, which a limit on it (ulimit -v) would otherwise give to the workers'
 // stacks: the host's default is 8 MiB each.
@@ -68,17 +66,6 @@ bool start_worker(std::thread& thread, std::function<void()> work) {
 
 void wake_worker(std::thread& thread) {
   if (thread.joinable()) ::pthread_kill(thread.native_handle(), WAKE_SIGNAL);
-}
-
-void join_workers(std::span<std::thread> threads, const std::function<bool()>& all_ended) {
-  while (!all_ended()) {
-    // A thread that has ended but is not joined yet may still be sent a signal.
-    for (std::thread& thread : threads) wake_worker(thread);
-    std::this_thread::sleep_for(WAKE_INTERVAL);
-  }
-  for (std::thread& thread : threads) {
-    if (thread.joinable()) thread.join();
-  }
 }
 
 }  // namespace de103::platform

@@ -23,21 +23,6 @@ OpenResult StandardOutputFileSystem::open_write(std::string_view path) {
   return {handle, Refusal::none};
 }
 
-Refusal StandardOutputFileSystem::create_empty(std::string_view path) {
-  if (path != STANDARD_OUTPUT_PATH) return inner_.create_empty(path);
-  return Refusal::none;  // it is there already
-}
-
-Refusal StandardOutputFileSystem::truncate(FileHandle handle) {
-  if (copies_.count(handle) != 0) return Refusal::none;
-  return inner_.truncate(handle);
-}
-
-Refusal StandardOutputFileSystem::close(FileHandle handle) {
-  copies_.erase(handle);
-  return inner_.close(handle);
-}
-
 std::optional<FileId> StandardOutputFileSystem::identity(std::string_view path) {
   if (path != STANDARD_OUTPUT_PATH) return inner_.identity(path);
   if (output_closed_) return std::nullopt;

@@ -3,13 +3,10 @@
 #include <pthread.h>
 #include <windows.h>
 
-#include <chrono>
 #include <system_error>
 
 namespace de103::platform {
 namespace {
-
-constexpr auto WAKE_INTERVAL = std::chrono::milliseconds(5);
 
 // The worker's own Win32 handle, behind the thread's POSIX-model handle.
 HANDLE win32_handle(std::thread& thread) { return ::pthread_gethandle(thread.native_handle()); }
@@ -32,14 +29,5 @@ void wake_worker(std::thread& thread) {
   if (thread.joinable()) ::CancelSynchronousIo(win32_handle(thread));
 }
 
-void join_workers(std::span<std::thread> threads, const std::function<bool()>& all_ended) {
-  while (!all_ended()) {
-    for (std::thread& thread : threads) wake_worker(thread);
-    std::this_thread::sleep_for(WAKE_INTERVAL);
-  }
-  for (std::thread& thread : threads) {
-    if (thread.joinable()) thread.join();
-  }
-}
 
 }  // namespace de103::platform

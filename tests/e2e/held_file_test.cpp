@@ -1,17 +1,16 @@
-// A file locked by another holder (flock(2)) is refused.
+// A file that another program holds (a lock on POSIX hosts, an open without sharing on Windows)
+// is refused with "Permission denied", and nothing is changed.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+
+#include <string>
 
 #include "e2e/e2e_support.h"
 #include "e2e/failure_cases.h"
+#include "e2e/held_file.h"
 
 namespace de103::e2e {
 namespace {
-
-
 
 class LockedFile : public ::testing::TestWithParam<const char*> {};
 
@@ -20,12 +19,11 @@ TEST_P(LockedFile, IsRefusedWithPermissionDeniedAndLeftAlone) {
   example_as(dir, "zk.csv");
   dir.write("ZK.TXT", "an older report\r\n");
   const Snapshot before = snapshot(dir);
-  const int holder = ::open((dir / GetParam()).c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  std::unique_ptr<HeldFile> holder = hold_file(dir / GetParam());
+  ASSERT_NE(holder, nullptr);
 
   const RunResult run = run_de103(dir, "zk.csv\r\r");
-  ::close(holder);
+  holder.reset();
 
   ASSERT_FALSE(run.timed_out) << describe(run);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
@@ -33,7 +31,7 @@ TEST_P(LockedFile, IsRefusedWithPermissionDeniedAndLeftAlone) {
   EXPECT_EQ(snapshot(dir), before);
 }
 
-// The input is locked against pass 1's reading; the old report against pass 3's writing.
+// The input is held against pass 1's reading; the old report against pass 3's writing.
 INSTANTIATE_TEST_SUITE_P(Files, LockedFile, ::testing::Values("zk.csv", "ZK.TXT"),
                          [](const auto& info) {
                            return std::string(info.param[0] == 'z' ? "Input" : "Report");
