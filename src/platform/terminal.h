@@ -33,6 +33,9 @@ inline constexpr std::uint32_t CONTROL_STATE_LEFT_ALT = 0x0002;
 inline constexpr std::uint32_t CONTROL_STATE_RIGHT_CTRL = 0x0004;
 inline constexpr std::uint32_t CONTROL_STATE_LEFT_CTRL = 0x0008;
 inline constexpr std::uint32_t CONTROL_STATE_SHIFT = 0x0010;
+inline constexpr std::uint32_t CONTROL_STATE_NUM_LOCK_ON = 0x0020;
+inline constexpr std::uint32_t CONTROL_STATE_SCROLL_LOCK_ON = 0x0040;
+inline constexpr std::uint32_t CONTROL_STATE_CAPS_LOCK_ON = 0x0080;
 inline constexpr std::uint32_t CONTROL_STATE_ENHANCED = 0x0100;  // a key of the extended block
 
 // What a wait for the terminal's input brought.
@@ -44,10 +47,11 @@ struct TerminalInput {
 };
 
 // The screen of a console of character cells, written cell by cell (Windows). Lines and columns
-// count from 1 within the console's window.
+// count from 1 within the console's window; what lies outside it is not written.
 class ScreenCells {
  public:
-  enum class Cursor { hidden, underline, half_block };
+  // `initial`: the shape and the visibility that the cursor had when the terminal was opened.
+  enum class Cursor { hidden, underline, half_block, initial };
 
   // Cells from (line, column) on along the line: each a character (UTF-16) and an attribute.
   virtual void put(int line, int column, std::u16string_view characters,
