@@ -1,11 +1,14 @@
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/cell_screen_renderer.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/printer_copy.h"
+#include "console/screen_renderer.h"
 #include "console/stream_console.h"
 #include "console/terminal_console.h"
 #include "conversion/batch_run.h"
@@ -57,7 +60,10 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   const int width = columns > 0 ? columns : DEFAULT_WIDTH;
   const int height = lines > 1 ? lines : DEFAULT_HEIGHT;
 
-  platform::TerminalSession session(terminal, console::ScreenRenderer::restore_sequence());
+  // A console of character cells is drawn cell by cell; a terminal takes control sequences.
+  platform::ScreenCells* const cells = terminal.cells();
+  platform::TerminalSession session(
+      terminal, cells != nullptr ? std::string() : console::ScreenRenderer::restore_sequence());
   console::Keyboard* keyboard_for_pause = nullptr;
   console::PrinterCopyOutput* copy_for_switch = nullptr;
   console::TerminalConsoleOutput* screen_for_redraw = nullptr;
@@ -68,7 +74,14 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   console::Keyboard keyboard(terminal, checks);
   keyboard_for_pause = &keyboard;
 
-  console::TerminalConsoleOutput screen(terminal, width, height, platform::Terminal::utf8_locale(),
+  std::unique_ptr<console::ModelRenderer> renderer;
+  if (cells != nullptr) {
+    renderer = std::make_unique<console::CellScreenRenderer>(*cells);
+  } else {
+    renderer =
+        std::make_unique<console::ScreenRenderer>(terminal, platform::Terminal::utf8_locale());
+  }
+  console::TerminalConsoleOutput screen(std::move(renderer), width, height,
                                         [&] { return terminal.window_size(); });
   screen_for_redraw = &screen;
   platform::StandardOutput standard_output;

@@ -1,5 +1,6 @@
 #include "console/glyphs.h"
 
+#include <algorithm>
 #include <array>
 
 namespace de103::console {
@@ -86,6 +87,13 @@ std::string_view glyph(unsigned char byte, bool utf8) {
   if (!utf8) return std::string_view(&ASCII[byte], 1);
   const auto& out = GLYPHS.utf8[byte];
   return std::string_view(out.data(), static_cast<std::size_t>(out[MAX_GLYPH_BYTES]));
+}
+
+static_assert(std::ranges::all_of(CODE_PAGE_437, [](char32_t point) { return point < 0x10000; }),
+              "every glyph is one UTF-16 code unit");
+
+char16_t glyph_code(unsigned char byte) {
+  return static_cast<char16_t>(CODE_PAGE_437[byte]);
 }
 
 }  // namespace de103::console

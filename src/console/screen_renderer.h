@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/model_renderer.h"
 #include "console/screen_model.h"
 #include "platform/byte_stream.h"
 
@@ -32,24 +33,19 @@ namespace de103::console {
 // what is typed stays in sight. Each change of the window, and each move of the lines shown,
 // clears it and draws it anew. In a smaller window the scroll region is the whole window, and
 // scrolls are drawn as the cells they changed.
-class ScreenRenderer {
+class ScreenRenderer final : public ModelRenderer {
  public:
-  enum class Cursor { hidden, underline, block };
-
   ScreenRenderer(platform::ByteOutput& out, bool utf8) : out_(out), utf8_(utf8) {}
 
   // Takes the terminal over: attribute, scroll region, hidden cursor.
-  void begin(const ScreenModel& model);
-  void render(ScreenModel& model, Cursor cursor);
-  // The terminal's window as it is now, in lines and columns (both above 0); the next render
-  // draws the whole window anew when it changed.
-  void set_window(int lines, int columns);
-  // The next render draws the whole window anew: after a change of its size that may have
-  // been undone before the render.
-  void draw_all_next() { window_changed_ = true; }
+  void begin(const ScreenModel& model) override;
+  void render(ScreenModel& model, Cursor cursor) override;
+  void set_window(int lines, int columns) override;
+  // After a change of the window's size too that may have been undone before the render.
+  void draw_all_next() override { window_changed_ = true; }
   // Gives the terminal back: cursor at the model's cursor, visible, of its default shape;
   // whole-screen scrolling; attributes reset.
-  void end(const ScreenModel& model);
+  void end(const ScreenModel& model) override;
 
   // What end() writes, for a signal handler that must restore the terminal without the model.
   static std::string restore_sequence();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/screen_renderer.h"
 #include "run/run_error.h"
 
 namespace de103::console {
@@ -13,16 +14,21 @@ constexpr int FUNCTION_LABEL_STEP = 8;
 
 }  // namespace
 
+TerminalConsoleOutput::TerminalConsoleOutput(std::unique_ptr<ModelRenderer> renderer, int width,
+                                             int height, WindowSizeSource window_size)
+    : model_(width, height), renderer_(std::move(renderer)), window_size_(std::move(window_size)) {
+  renderer_->begin(model_);
+}
+
 TerminalConsoleOutput::TerminalConsoleOutput(platform::ByteOutput& terminal, int width, int height,
                                              bool utf8, WindowSizeSource window_size)
-    : model_(width, height), renderer_(terminal, utf8), window_size_(std::move(window_size)) {
-  renderer_.begin(model_);
-}
+    : TerminalConsoleOutput(std::make_unique<ScreenRenderer>(terminal, utf8), width, height,
+                            std::move(window_size)) {}
 
 TerminalConsoleOutput::~TerminalConsoleOutput() {
   follow_window();
-  renderer_.render(model_, ScreenRenderer::Cursor::hidden);
-  renderer_.end(model_);
+  renderer_->render(model_, ModelRenderer::Cursor::hidden);
+  renderer_->end(model_);
 }
 
 void TerminalConsoleOutput::write(std::string_view text) {
@@ -82,21 +88,21 @@ void TerminalConsoleOutput::follow_window() {
   if (!window_size_) return;
   const platform::WindowSize window = window_size_();
   // A window that cannot tell its size is taken to have the model's.
-  renderer_.set_window(window.lines > 0 ? window.lines : model_.height(),
-                       window.columns > 0 ? window.columns : model_.width());
+  renderer_->set_window(window.lines > 0 ? window.lines : model_.height(),
+                        window.columns > 0 ? window.columns : model_.width());
 }
 
 void TerminalConsoleOutput::redraw() {
   // A terminal that changed its size and changed it back may still show other cells.
-  renderer_.draw_all_next();
+  renderer_->draw_all_next();
   flush();
 }
 
 void TerminalConsoleOutput::flush() {
   follow_window();
-  renderer_.render(model_, !typing_  ? ScreenRenderer::Cursor::hidden
-                           : insert_ ? ScreenRenderer::Cursor::block
-                                     : ScreenRenderer::Cursor::underline);
+  renderer_->render(model_, !typing_  ? ModelRenderer::Cursor::hidden
+                            : insert_ ? ModelRenderer::Cursor::block
+                                      : ModelRenderer::Cursor::underline);
 }
 
 void TerminalConsoleOutput::show_function_line(bool on) {

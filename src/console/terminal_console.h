@@ -1,11 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "console/model_renderer.h"
 #include "console/screen_model.h"
-#include "console/screen_renderer.h"
 #include "console/stream_console.h"
 #include "platform/byte_stream.h"
 #include "platform/terminal.h"
@@ -14,13 +15,16 @@
 namespace de103::console {
 
 // The console on a terminal's screen: texts go into the screen model, and the terminal is
-// brought up to date before the run waits for a key and at its end. Each update asks
-// `window_size` (when given) for the window's size: after a change the whole window is drawn
-// anew from the model, which keeps the size of the start.
+// brought up to date by its renderer before the run waits for a key and at its end. Each update
+// asks `window_size` (when given) for the window's size: after a change the whole window is
+// drawn anew from the model, which keeps the size of the start.
 class TerminalConsoleOutput final : public ConsoleOutput {
  public:
   using WindowSizeSource = std::function<platform::WindowSize()>;
 
+  TerminalConsoleOutput(std::unique_ptr<ModelRenderer> renderer, int width, int height,
+                        WindowSizeSource window_size = {});
+  // On a terminal that takes control sequences (ScreenRenderer).
   TerminalConsoleOutput(platform::ByteOutput& terminal, int width, int height, bool utf8,
                         WindowSizeSource window_size = {});
   ~TerminalConsoleOutput() override;
@@ -45,7 +49,7 @@ class TerminalConsoleOutput final : public ConsoleOutput {
   void follow_window();
 
   ScreenModel model_;
-  ScreenRenderer renderer_;
+  std::unique_ptr<ModelRenderer> renderer_;
   WindowSizeSource window_size_;
   bool typing_ = false;
   bool insert_ = false;

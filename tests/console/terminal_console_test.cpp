@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/ansi_screen.h"
 #include "console/byte_stream_fakes.h"
+#include "console/cell_screen_renderer.h"
+#include "console/console_cells.h"
 #include "console/stream_console.h"
 #include "conversion/run_frame.h"
 #include "datafile/channel_table.h"
@@ -441,6 +444,45 @@ TEST(TerminalConsole, EndsOfTheRunOnTheScreen) {
     s.expect_terminal_shows_model();
     EXPECT_FALSE(s.terminal.screen.cursor_visible());
   }
+}
+
+// The same console on a console of character cells: the cells show the model at every look, and
+// the cursor its shape.
+TEST(TerminalConsole, OnAConsoleOfCellsShowsTheDialogueAndTheCursorOfTheInsertFlag) {
+  using CellCursor = platform::ScreenCells::Cursor;
+  testing::ConsoleCells cells(20, 6);
+  ScriptedKeys keys;
+  {
+    TerminalConsoleOutput output(std::make_unique<CellScreenRenderer>(cells), 20, 6);
+    Console console(output, keys);
+    const auto shows_model = [&] {
+      EXPECT_EQ(cells.differences(output.model()), "");
+      EXPECT_EQ(cells.faults(), std::vector<std::string>{});
+    };
+    console.clear_screen();
+    console.print_line("BANNER");
+    keys.type(letters(17) + INS + "x\r");
+    keys.look_before(17, [&] {  // before Ins: the answer ends at the right edge
+      shows_model();
+      EXPECT_EQ(cells.line_text(2), "P? abcdefghijklmnopq");
+      EXPECT_EQ(std::pair(cells.cursor_line(), cells.cursor_column()), std::pair(3, 1));
+      EXPECT_EQ(cells.cursor(), CellCursor::underline);
+    });
+    keys.look_before(18, [&] {
+      shows_model();
+      EXPECT_EQ(cells.cursor(), CellCursor::half_block);
+    });
+    EXPECT_EQ(console.prompt_line("P"), letters(17) + "x");
+    output.write_plain("\r\nreport\r\n");
+    output.flush();
+    shows_model();
+    EXPECT_EQ(cells.cursor(), CellCursor::hidden);
+    EXPECT_EQ(std::pair(cells.cursor_line(), cells.cursor_column()), std::pair(6, 1));
+  }
+  // The run's end gives the cursor back as it was before.
+  EXPECT_EQ(cells.cursor(), CellCursor::initial);
+  EXPECT_EQ(cells.line_text(3), "x");
+  EXPECT_EQ(cells.line_text(5), "report");
 }
 
 TEST(TerminalConsole, SplitOutputSendsTheTextsToTheStreamAndTheEchoToTheScreen) {
