@@ -34,8 +34,9 @@ HANDLE run_thread = nullptr;
 HANDLE run_ended = nullptr;
 
 BOOL WINAPI on_control_event(DWORD event) {
-  // Ctrl+Break on a console whose keys the run reads is a key, not a stop.
+  // Ctrl+Break, or Ctrl+C, on a console whose keys the run reads is a key, not a stop.
   if (event == CTRL_BREAK_EVENT && console_takes_break()) return TRUE;
+  if (event == CTRL_C_EVENT && console_takes_ctrl_c()) return TRUE;
   const int signal_number = signal_of_event(event);
   StopRequests* requests = signal_requests.load();
   if (requests == nullptr || signal_waiting.load() == signal_number) {
