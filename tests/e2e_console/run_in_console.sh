@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the console tests (de103_console_tests.exe) in wine's console: wine gives a program a
+# console of its own only on a terminal, so the tests run in an 80 x 25 pane of a tmux server of
+# their own, with their report going to a file that is shown here when they end. Without tmux
+# they run without a console, and skip; without wine nothing can run them.
+#   run_in_console.sh TESTS_EXE WINE_PREFIX [GTEST_ARGUMENTS...]
+# WINEPREFIX, when set, is taken instead of WINE_PREFIX; the prefix is made on first use.
+set -euo pipefail
+tests=$1
+prefix=${WINEPREFIX:-$2}
+shift 2
+wine=${DE103_WINE:-}
+if [ -z "$wine" ]; then
+  wine=$(command -v wine64 || command -v wine || true)
+  [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+fi
+if [ -z "$wine" ]; then
+  echo "wine is not installed: the console tests cannot run here (skipped)"
+  exit 0
+fi
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all}
+if ! command -v tmux >/dev/null; then
+  echo "tmux is not installed: the console tests run without a console"
+  exec "$wine" "$tests" "$@"
+fi
+
+socket=de103-console-$$
+work=$(mktemp -d "${TMPDIR:-/tmp}/de103-console-XXXXXX")
+trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+quoted=$(printf ' %q' "$wine" "$tests" "$@")
+# The pane signals the end on a channel that the wait below listens to; a signal that comes
+# before the wait begins is kept for it.
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s console \
+  "TERM=xterm-256color$quoted >'$work/log' 2>&1; echo \$? >'$work/status'; \
+   tmux -L '$socket' wait-for -S ended"
+tmux -L "$socket" wait-for ended
+cat "$work/log"
+exit "$(cat "$work/status")"
