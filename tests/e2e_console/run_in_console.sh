@@ -14,7 +14,7 @@ if [ -z "$wine" ]; then
   wine=$(command -v wine64 || command -v wine || true)
   [ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
 fi
-if [ -z "$wine" ]; then
+if [ -z "$wine" ] || ! command -v "$wine" >/dev/null; then
   echo "wine is not installed: the console tests cannot run here (skipped)"
   exit 0
 fi

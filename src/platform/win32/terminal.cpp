@@ -64,9 +64,18 @@ struct KeyQueue {
   void deliver(const KeyRecord& record) {
     {
       std::lock_guard lock(mutex);
+      if (record.virtual_key == VK_CANCEL && breaks_read-- > 0) return;
       waiting.push_back(record);
     }
     ::SetEvent(delivered);
+  }
+
+  // A Ctrl+Break read from the console's input, under the lock. A console that reports the
+  // press both as a control event and as a key record gives one key: each one of a kind that
+  // the other kind has not matched yet is taken, the one that matches it is dropped.
+  void break_read(const KeyRecord& record) {
+    if (breaks_read++ < 0) return;
+    waiting.push_back(record);
   }
 
   std::optional<KeyRecord> take() {
@@ -80,6 +89,8 @@ struct KeyQueue {
   HANDLE delivered;  // set when the control handler has delivered a key
   std::mutex mutex;
   std::deque<KeyRecord> waiting;
+  // Ctrl+Break read from the input less those delivered by the control handler.
+  int breaks_read = 0;
   std::atomic<bool> session_active{false};  // window events are reported only then
 };
 
@@ -242,7 +253,11 @@ struct Terminal::Device {
     }
     if (key.wVirtualKeyCode == VK_SNAPSHOT) snapshot_pressed = true;
     for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) {
-      keys.waiting.push_back(key_record(key));
+      if (key.wVirtualKeyCode == VK_CANCEL) {
+        keys.break_read(key_record(key));
+      } else {
+        keys.waiting.push_back(key_record(key));
+      }
     }
   }
 

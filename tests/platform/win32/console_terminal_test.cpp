@@ -298,6 +298,24 @@ TEST_F(ConsoleTerminal, ControlEventsBecomeKeysOnlyWhileASessionReadsTheConsole)
   EXPECT_FALSE(console_takes_break());
 }
 
+// A console may report Ctrl+Break both as the control event and as a key record: one press is
+// one key, whichever comes first.
+TEST_F(ConsoleTerminal, CtrlBreakReportedBothWaysIsOneKey) {
+  TerminalSession session(*terminal_, "");
+  const INPUT_RECORD pressed = key(true, VK_CANCEL, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY);
+  const std::string from_input = key_of(VK_CANCEL, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY);
+
+  EXPECT_TRUE(console_takes_break());
+  write_input({pressed});
+  EXPECT_EQ(describe(terminal_->read(5000)), key_of(VK_CANCEL, 0, LEFT_CTRL_PRESSED));
+  EXPECT_EQ(describe(terminal_->read(200)), "timed out");
+
+  write_input({pressed});
+  EXPECT_EQ(describe(terminal_->read(5000)), from_input);
+  EXPECT_TRUE(console_takes_break());
+  EXPECT_EQ(describe(terminal_->read(200)), "timed out");
+}
+
 TEST_F(ConsoleTerminal, ChangeOfTheWindowsSizeIsReadDuringASession) {
   TerminalSession session(*terminal_, "");
   set_console_size(output_, 60, 20);
