@@ -15,9 +15,13 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw
 cmake --build "$build" -j "$(nproc)"
 
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
-# The prefix is made once, before the suites run side by side.
-[ -d "$WINEPREFIX" ] || "$(command -v wine64 || echo /usr/lib/wine/wine64)" wineboot --init \
-  >/dev/null 2>&1 || true
+# The prefix is made once and completely (the server's end tells), before the suites run side
+# by side: a half-made one is made again by every program that wine starts.
+wine_bin=$(dirname "$(command -v wine64 || echo /usr/lib/wine/wine64)")
+if [ ! -d "$WINEPREFIX" ]; then
+  "$wine_bin/wine64" wineboot --init >/dev/null 2>&1 || true
+  "$wine_bin/wineserver64" -w 2>/dev/null || "$wine_bin/wineserver" -w 2>/dev/null || true
+fi
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # The program needs no DLL beside it: it imports only the system's own.
