@@ -20,6 +20,7 @@
 #include "fuzz_support.h"
 #include "platform/posix/host_lookup.h"
 #include "platform/host_file_system.h"
+#include "platform/short_names.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
 #include "support/forwarding_file_system.h"

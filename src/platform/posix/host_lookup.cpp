@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/ascii_case.h"
+#include "platform/short_names.h"
 
 namespace de103::platform {
 namespace {
@@ -43,61 +43,32 @@ struct Found {
 Found find_entry(const std::string& directory, std::string_view component,
                  std::string_view long_name) {
   // A long name is one component: nothing in it may lead elsewhere.
-  if (long_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos ||
-      !alias_matches(component, long_name)) {
+  if (long_name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
     long_name = {};
   }
+  AliasChoice choice(component, long_name);
   struct stat status;
-  if (!long_name.empty() && ::lstat(join(directory, long_name).c_str(), &status) == 0) {
-    return {std::string(long_name)};
+  if (!choice.long_name().empty() &&
+      ::lstat(join(directory, choice.long_name()).c_str(), &status) == 0) {
+    return {std::string(choice.long_name())};
   }
   const bool exact = ::lstat(join(directory, component).c_str(), &status) == 0;
   if (!exact && errno != ENOENT) return {"", directory_refusal(errno)};
-  if (exact && long_name.empty()) return {std::string(component)};
+  if (exact && choice.long_name().empty()) return {std::string(component)};
 
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return {"", directory_refusal(errno)};
-  std::string by_long_name;
-  std::string by_case;
-  std::string by_alias;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string upper = ascii_upper(name);
-    if (!long_name.empty() && upper == long_name) {
-      if (by_long_name.empty() || name < by_long_name) by_long_name = name;
-    }
-    if (upper == component) {
-      if (by_case.empty() || name < by_case) by_case = name;
-    } else if (by_case.empty() && alias_matches(component, name)) {
-      if (by_alias.empty() || name < by_alias) by_alias = name;
-    }
+    if (name != "." && name != "..") choice.consider(name);
   }
   ::closedir(listing);
-  if (!by_long_name.empty()) return {by_long_name};
+  if (choice.by_long_name()) return {choice.by_long_name()->name};
   if (exact) return {std::string(component)};
-  return {by_case.empty() ? by_alias : by_case};
+  return {choice.chosen() ? choice.chosen()->name : std::string()};
 }
 
 }  // namespace
-
-bool alias_matches(std::string_view component, std::string_view entry_name) {
-  const std::size_t point = component.find('.');
-  const std::string_view base = component.substr(0, point);
-  const std::string_view extension =
-      point == std::string_view::npos ? std::string_view() : component.substr(point + 1);
-  if (base.size() < 3 || base.size() > 8 || !base.ends_with("~1")) return false;
-  const std::string_view stem = base.substr(0, base.size() - 2);
-
-  const std::string name = ascii_upper(entry_name);
-  const std::size_t last_point = name.rfind('.');
-  const std::string_view name_base = std::string_view(name).substr(0, last_point);
-  const std::string_view name_extension = last_point == std::string::npos
-                                              ? std::string_view()
-                                              : std::string_view(name).substr(last_point + 1);
-  return name_base.size() > 8 && name_base.starts_with(stem) &&
-         name_extension.starts_with(extension);
-}
 
 HostLocation locate(std::string_view dos_path, std::string_view long_name) {
   if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);

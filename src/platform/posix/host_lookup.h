@@ -11,9 +11,8 @@ namespace de103::platform {
 //
 // Each component is looked up in its host directory: an entry of exactly that name wins;
 // otherwise the first entry, in byte order, whose upper-cased name equals the component;
-// otherwise, for a component of the form STEM~1.EXT (STEM of 1 to 6 bytes), the first entry in
-// byte order whose upper-cased base (before its last point) is longer than 8 bytes and begins
-// with STEM, and whose upper-cased extension begins with EXT.
+// otherwise, for a component of the form STEM~1.EXT, the first entry in byte order that the
+// alias matches (platform/short_names.h).
 //
 // When the last component is such an alias and `long_name` (the long name the user typed for
 // it) is given, the entry of that long name (exactly, or else the first in byte order whose
@@ -28,8 +27,5 @@ struct HostLocation {
 };
 
 HostLocation locate(std::string_view dos_path, std::string_view long_name = {});
-
-// The upper-cased base and extension test of the STEM~1.EXT alias; exposed for tests.
-bool alias_matches(std::string_view component, std::string_view entry_name);
 
 }  // namespace de103::platform
