@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/file_system.h"
 
 namespace de103::platform {
@@ -11,10 +13,15 @@ namespace de103::platform {
 // On POSIX hosts drive C: is the root of the host's tree, the DOS names are looked up in it
 // without regard to case (a "~1" alias by the rule of host_lookup.h), and the locks are flock(2)
 // locks. On Windows the drives, their current directories, the short names and the locks (share
-// modes) are the system's own.
+// modes) are the system's own; a "~1" alias that the volume's short names do not take is looked
+// up by the rule of short_names.h, as on POSIX; the names of devices (CON, NUL, COM1, ...) are
+// refused.
 class HostFileSystem final : public FileSystem {
  public:
-  explicit HostFileSystem(PathStyle style = PathStyle::dos) : style_(style) {}
+  explicit HostFileSystem(PathStyle style = PathStyle::dos);
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
   PathStyle path_style() const override { return style_; }
 
   char current_drive() override;
@@ -30,7 +37,7 @@ class HostFileSystem final : public FileSystem {
   TransferResult write(FileHandle handle, const char* data, std::size_t size) override;
   Refusal truncate(FileHandle handle) override;
   Refusal close(FileHandle handle) override;
-  // Each transfer is one system call on its own descriptor.
+  // Each transfer is one system call on its own descriptor or handle.
   bool transfers_on_any_thread() const override { return true; }
   bool positional_reads() const override { return true; }
   TransferResult read_at(FileHandle handle, std::uint64_t offset, char* buffer,
@@ -40,7 +47,11 @@ class HostFileSystem final : public FileSystem {
   std::optional<FileId> identity(FileHandle handle) override;
 
  private:
+  // What the back end keeps of its open files beside their handles.
+  struct OpenFiles;
+
   PathStyle style_;
+  std::unique_ptr<OpenFiles> open_files_;
 };
 
 }  // namespace de103::platform

@@ -46,6 +46,12 @@ OpenResult open_regular(const HostLocation& location, int access, int lock) {
 
 }  // namespace
 
+// A descriptor has its own position for plain reads, which pread leaves alone: nothing to keep.
+struct HostFileSystem::OpenFiles {};
+
+HostFileSystem::HostFileSystem(PathStyle style) : style_(style) {}
+
+HostFileSystem::~HostFileSystem() = default;
 
 char HostFileSystem::current_drive() { return 'C'; }
 

@@ -26,13 +26,7 @@ OpenResult StandardOutputFileSystem::open_write(std::string_view path) {
 std::optional<FileId> StandardOutputFileSystem::identity(std::string_view path) {
   if (path != STANDARD_OUTPUT_PATH) return inner_.identity(path);
   if (output_closed_) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!::GetFileInformationByHandle(standard_handle(STANDARD_OUTPUT), &information)) {
-    return std::nullopt;
-  }
-  return FileId{information.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
-                    information.nFileIndexLow};
+  return file_id_of(standard_handle(STANDARD_OUTPUT));
 }
 
 }  // namespace de103::platform
