@@ -176,7 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, FailedFile,
     ::testing::Values(
         FailureCase{"Missing", {"missing.csv"}, "de103: missing.csv: File not found\n"},
-        FailureCase{"OtherCase", {"ZK.CSV"}, "de103: ZK.CSV: File not found\n"},
         FailureCase{"MissingFolder", {"nowhere/zk.csv"}, "de103: nowhere/zk.csv: Path not found\n"},
         FailureCase{"Folder", {"folder.csv"}, "de103: folder.csv: Path/File access error\n"},
         FailureCase{"EmptyName", {""}, "de103: : Bad file name or number\n"},

@@ -40,6 +40,17 @@ TEST(ReportOption, DashFailsOnAClosedStandardOutputWhateverTheRunOpens) {
   EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
 }
 
+// --- The host's names: case counts ----------------------------------------------------------
+
+TEST(HostNameInOtherCase, IsAnotherNameThatFindsNothing) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  const RunResult run = run_de103_with(dir, {"ZK.CSV"});
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.err, "de103: ZK.CSV: File not found\n");
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
 // --- A report that would be the input, through a symbolic link -------------------------------
 
 class ReportThroughASymbolicLink : public ::testing::TestWithParam<const char*> {};
