@@ -27,4 +27,4 @@ BUILD_PACKAGES=(cmake make g++)
 # ... and its tests.
 TEST_PACKAGES=(cmake make g++ libgtest-dev tmux groff-base)
 # ... and the Windows build, cross-compiled and tested under wine.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine64 groff-base unzip)
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine64 groff-base unzip tmux)
