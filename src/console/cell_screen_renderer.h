@@ -1,10 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "console/model_renderer.h"
 #include "console/screen_model.h"
+#include "console/shown_screen.h"
 #include "platform/terminal.h"
 
 namespace de103::console {
@@ -27,32 +27,23 @@ class CellScreenRenderer final : public ModelRenderer {
   void begin(const ScreenModel& model) override;
   void render(ScreenModel& model, Cursor cursor) override;
   void set_window(int lines, int columns) override;
-  void draw_all_next() override { window_changed_ = true; }
+  void draw_all_next() override { shown_.draw_all_next(); }
   void end(const ScreenModel& model) override;
 
  private:
   void blank_window();
   void replay_scrolls(ScreenModel& model);
-  void shift_shown_up(int width, int last_line, int count);
   void draw_changes(const ScreenModel& model);
   void draw_run(const ScreenModel& model, int line, int first, int last);
   void move_cursor(int line, int column);
   void set_cursor(platform::ScreenCells::Cursor cursor);
-  bool holds_model(const ScreenModel& model) const {
-    return window_lines_ >= model.height() && window_columns_ >= model.width();
-  }
 
   platform::ScreenCells& cells_;
-  std::vector<ScreenModel::Cell> shown_;  // what the window shows, by the model's line
-  std::vector<bool> line_valid_;          // false where the console's line is unknown
+  ShownScreen shown_;
   std::u16string run_;
   platform::ScreenCells::Cursor cursor_ = platform::ScreenCells::Cursor::initial;
   int cursor_line_ = 0;  // where the console's cursor was put last, 0 before
   int cursor_column_ = 0;
-  int window_lines_ = 0;
-  int window_columns_ = 0;
-  bool window_changed_ = false;
-  int top_ = 1;  // the model's line shown on the window's first line
 };
 
 }  // namespace de103::console

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "console/model_renderer.h"
 #include "console/screen_model.h"
+#include "console/shown_screen.h"
 #include "platform/byte_stream.h"
 
 namespace de103::console {
@@ -42,7 +42,7 @@ class ScreenRenderer final : public ModelRenderer {
   void render(ScreenModel& model, Cursor cursor) override;
   void set_window(int lines, int columns) override;
   // After a change of the window's size too that may have been undone before the render.
-  void draw_all_next() override { window_changed_ = true; }
+  void draw_all_next() override { shown_.draw_all_next(); }
   // Gives the terminal back: cursor at the model's cursor, visible, of its default shape;
   // whole-screen scrolling; attributes reset.
   void end(const ScreenModel& model) override;
@@ -54,22 +54,13 @@ class ScreenRenderer final : public ModelRenderer {
   void move_to(int line, int column);
   void replay_scrolls(ScreenModel& model);
   void draw_changes(const ScreenModel& model);
-  // Whether the window holds the whole model.
-  bool holds_model(const ScreenModel& model) const {
-    return window_lines_ >= model.height() && window_columns_ >= model.width();
-  }
 
   platform::ByteOutput& out_;
   bool utf8_;
   std::string frame_;
-  std::vector<ScreenModel::Cell> shown_;
-  std::vector<bool> line_valid_;  // false where the terminal's line is unknown (after a clear)
+  ShownScreen shown_;
   Cursor cursor_ = Cursor::hidden;
   bool shape_set_ = false;
-  int window_lines_ = 0;
-  int window_columns_ = 0;
-  bool window_changed_ = false;
-  int top_ = 1;  // the model's line shown on the window's first line
 };
 
 }  // namespace de103::console
