@@ -10,6 +10,7 @@
 
 #include "console/console_cells.h"
 #include "console/glyphs.h"
+#include "console/renderer_runs.h"
 
 namespace de103::console {
 namespace {
@@ -18,22 +19,11 @@ using testing::ConsoleCells;
 using Cursor = ModelRenderer::Cursor;
 using CellCursor = platform::ScreenCells::Cursor;
 using Scroll = ConsoleCells::Scroll;
-
-// Where the console must show the model's cursor: behind a full line, in column 1 of the next,
-// never below the bottom line.
-std::pair<int, int> shown_cursor(const ScreenModel& model) {
-  if (model.cursor_column() > model.width()) {
-    return {std::min(model.cursor_line() + 1, model.height()), 1};
-  }
-  return {model.cursor_line(), model.cursor_column()};
-}
-
-// The model's line that a window shows on its first line: 1 while the window holds the model
-// or the line where the cursor shows, else the line that puts the cursor's line at the bottom.
-int first_shown_line(const ScreenModel& model, int window_lines, int window_columns) {
-  const bool whole = window_lines >= model.height() && window_columns >= model.width();
-  return whole ? 1 : std::max(1, shown_cursor(model).first - window_lines + 1);
-}
+using testing::change_at_random;
+using testing::change_or_resize_at_random;
+using testing::fill_lines;
+using testing::first_shown_line;
+using testing::window_cursor;
 
 CellCursor cell_cursor(Cursor cursor) {
   return cursor == Cursor::hidden      ? CellCursor::hidden
@@ -57,7 +47,7 @@ struct RenderedCells {
     EXPECT_EQ(cells.differences(model, top), "");
     EXPECT_EQ(cells.faults(), std::vector<std::string>{});
     EXPECT_EQ(cells.cursor(), cell_cursor(cursor));
-    const auto [line, column] = shown_cursor(model);
+    const auto [line, column] = window_cursor(model);
     EXPECT_EQ(std::pair(cells.cursor_line(), cells.cursor_column()),
               std::pair(line - top + 1, std::min(column, cells.columns())));
   }
@@ -158,42 +148,8 @@ TEST(CellScreenRenderer, ConsoleShowsTheModelThroughARandomRun) {
   RenderedCells s(9, 5);
   std::mt19937 random(20250301);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const std::string pieces[] = {"ab",   "WORD", "\xAE\x01\xDB", "\a",   "\t",
-                                "\n",   "\r",   "\x1c",         "\x1d", "\x1e",
-                                "\x1f", "\x0b", "0123456789abc"};
   for (int step = 0; step < 400; ++step) {
-    switch (below(10)) {
-      case 0:
-      case 1:
-      case 2: {
-        std::string text;
-        for (int i = below(4); i >= 0; --i) text += pieces[below(std::size(pieces))];
-        s.model.write(text);
-        break;
-      }
-      case 3:
-        s.model.line_end();
-        break;
-      case 4:
-        s.model.scroll_text_area(1 + below(6));
-        break;
-      case 5:
-        s.model.write_teletype(below(2) ? "\r\nreport\r\n" : "\r\n*Break*");
-        s.model.move_cursor(1 + below(4), 1 + below(10));
-        break;
-      case 6:
-        s.model.set_bottom_line(below(2) ? "1       2" : "");
-        break;
-      case 7:
-        if (below(4) == 0) s.model.write("\x0c");
-        break;
-      case 8:
-        s.model.set_cell(1 + below(4), 1 + below(9), static_cast<unsigned char>(below(256)));
-        break;
-      case 9:
-        s.model.move_cursor(1 + below(4), 1 + below(10));
-        break;
-    }
+    change_at_random(s.model, below);
     if (below(3) == 0) {
       const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
       s.render_and_compare(cursor, "step " + std::to_string(step));
@@ -219,18 +175,6 @@ TEST(CellScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
   for (const auto& c : cases) {
     EXPECT_EQ(s.cells.cell(1, column++).character, c.character) << static_cast<int>(c.byte);
   }
-}
-
-// A model of 20 x 8 with a text on every line, the bottom line included, and the cursor behind
-// the text of line `cursor_line`.
-void fill_lines(ScreenModel& model, int cursor_line) {
-  for (int line = 1; line < model.height(); ++line) {
-    model.move_cursor(line, 1);
-    model.write("line " + std::to_string(line) + " " +
-                std::string(12, static_cast<char>('a' + line)));
-  }
-  model.set_bottom_line("1       2       3   ");
-  model.move_cursor(cursor_line, 9);
 }
 
 TEST(CellScreenRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
@@ -267,29 +211,9 @@ TEST(CellScreenRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesA
   RenderedCells s(9, 6);
   std::mt19937 random(20250302);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const std::string pieces[] = {"ab", "WORD", "\xAE\x01", "\t", "\n", "\r", "0123456789abc"};
   for (int step = 0; step < 400; ++step) {
-    switch (below(7)) {
-      case 0:
-      case 1:
-        s.model.write(pieces[below(std::size(pieces))]);
-        break;
-      case 2:
-        s.model.line_end();
-        break;
-      case 3:
-        s.model.write_teletype(below(2) ? "\r\nreport\r\n" : "\r\n*Break*");
-        break;
-      case 4:
-        s.model.set_bottom_line(below(2) ? "1       2" : "");
-        break;
-      case 5:
-        s.model.move_cursor(1 + below(5), 1 + below(10));
-        break;
-      case 6:
-        s.resize_window(1 + below(8), 1 + below(12));
-        break;
-    }
+    change_or_resize_at_random(s.model, below,
+                               [&](int lines, int columns) { s.resize_window(lines, columns); });
     if (below(2) == 0) {
       s.render_and_compare(Cursor::hidden, "step " + std::to_string(step));
       if (::testing::Test::HasFailure()) return;
