@@ -34,13 +34,6 @@ struct HostFileSystem::OpenFiles {
 
 namespace {
 
-// The most that one call moves; a transfer of more carries on, or comes back short.
-constexpr std::size_t TRANSFER_LIMIT = std::size_t{1} << 30;
-
-DWORD transfer_size(std::size_t size) {
-  return static_cast<DWORD>(size < TRANSFER_LIMIT ? size : TRANSFER_LIMIT);
-}
-
 // A letter that names no drive: the drive of a current directory that has none (a share's
 // "\\server\share\folder"), so that a name without a drive letter fails as on a missing drive.
 constexpr char NO_DRIVE = '\0';

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/win32/handles.h"
+
 namespace de103::platform {
 
 // A RAW job on the default printer, through the spooler.
@@ -53,8 +55,8 @@ Printer::Status Printer::write(std::string_view bytes) {
   }
   while (!bytes.empty()) {
     DWORD written = 0;
-    const DWORD size = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
-    if (!::WritePrinter(job.printer, const_cast<char*>(bytes.data()), size, &written) ||
+    if (!::WritePrinter(job.printer, const_cast<char*>(bytes.data()), transfer_size(bytes.size()),
+                        &written) ||
         written == 0) {
       // The spooler stopped taking bytes: the job is given up.
       ::AbortPrinter(job.printer);

@@ -13,7 +13,7 @@ OpenResult StandardOutputFileSystem::open_write(std::string_view path) {
   if (output_closed_) return {-1, Refusal::access_denied};
   HANDLE copy = nullptr;
   const HANDLE output = standard_handle(STANDARD_OUTPUT);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+  if (!valid_handle(output) ||
       !::DuplicateHandle(::GetCurrentProcess(), output, ::GetCurrentProcess(), &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
     return {-1, Refusal::access_denied};

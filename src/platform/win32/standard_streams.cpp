@@ -11,7 +11,7 @@ constexpr DWORD PIPE_POLL_MS = 10;
 
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+  return valid_handle(handle) && ::GetConsoleMode(handle, &mode);
 }
 
 }  // namespace
@@ -70,8 +70,7 @@ bool write_all(int fd, std::string_view bytes, const std::function<void()>& on_i
   const HANDLE output = standard_handle(fd);
   while (!bytes.empty()) {
     DWORD put = 0;
-    const DWORD size = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
-    if (!::WriteFile(output, bytes.data(), size, &put, nullptr)) {
+    if (!::WriteFile(output, bytes.data(), transfer_size(bytes.size()), &put, nullptr)) {
       if (::GetLastError() == ERROR_OPERATION_ABORTED) {
         if (on_interrupt) on_interrupt();
         continue;
@@ -94,7 +93,7 @@ bool hold_closed_standard_streams() {
   bool output_closed = false;
   for (int stream = STANDARD_INPUT; stream <= STANDARD_ERROR; ++stream) {
     const HANDLE handle = standard_handle(stream);
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    if (valid_handle(handle)) continue;
     if (stream == STANDARD_OUTPUT) output_closed = true;
     const HANDLE null_device =
         ::CreateFileW(L"NUL", stream == STANDARD_INPUT ? GENERIC_READ : GENERIC_WRITE,

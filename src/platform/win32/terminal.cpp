@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/console_break.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/wide_text.h"
 
 namespace de103::platform {
@@ -29,10 +30,6 @@ constexpr DWORD RECORDS_PER_READ = 16;
 constexpr DWORD KEPT_INPUT_MODES =
     ENABLE_INSERT_MODE | ENABLE_QUICK_EDIT_MODE | ENABLE_AUTO_POSITION;
 constexpr DWORD SESSION_INPUT_MODE = ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT;
-
-bool valid(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
 
 HANDLE open_console(const wchar_t* name) {
   return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -55,7 +52,7 @@ KeyRecord key_record(const KEY_EVENT_RECORD& key) {
 struct KeyQueue {
   KeyQueue() : delivered(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
   ~KeyQueue() {
-    if (valid(delivered)) ::CloseHandle(delivered);
+    if (valid_handle(delivered)) ::CloseHandle(delivered);
   }
   KeyQueue(const KeyQueue&) = delete;
   KeyQueue& operator=(const KeyQueue&) = delete;
@@ -194,7 +191,7 @@ struct Terminal::Device {
   }
   ~Device() {
     for (const HANDLE handle : {input, output, wake_event}) {
-      if (valid(handle)) ::CloseHandle(handle);
+      if (valid_handle(handle)) ::CloseHandle(handle);
     }
   }
   Device(const Device&) = delete;
@@ -280,12 +277,12 @@ std::optional<Terminal> Terminal::open() {
   const HANDLE output = open_console(L"CONOUT$");
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (valid(input) && valid(output) && ::GetConsoleMode(input, &mode) &&
+  if (valid_handle(input) && valid_handle(output) && ::GetConsoleMode(input, &mode) &&
       ::GetConsoleScreenBufferInfo(output, &info)) {
     return Terminal(std::make_unique<Device>(input, output, info));
   }
   for (const HANDLE handle : {input, output}) {
-    if (valid(handle)) ::CloseHandle(handle);
+    if (valid_handle(handle)) ::CloseHandle(handle);
   }
   return std::nullopt;
 }
