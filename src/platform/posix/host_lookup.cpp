@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/short_names.h"
 
 namespace de103::platform {
@@ -71,14 +72,7 @@ Found find_entry(const std::string& directory, std::string_view component,
 }  // namespace
 
 HostLocation locate(std::string_view dos_path, std::string_view long_name) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':') dos_path.remove_prefix(2);
-  std::vector<std::string_view> components;
-  while (!dos_path.empty()) {
-    const std::size_t end = dos_path.find_first_of("\\/");
-    const std::string_view component = dos_path.substr(0, end);
-    if (!component.empty()) components.push_back(component);
-    dos_path.remove_prefix(end == std::string_view::npos ? dos_path.size() : end + 1);
-  }
+  const std::vector<std::string_view> components = dos_path_components(dos_path);
 
   HostLocation location{"/", true};
   for (std::size_t i = 0; i < components.size(); ++i) {

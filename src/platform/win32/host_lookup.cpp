@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/short_names.h"
 #include "platform/win32/wide_text.h"
 
@@ -52,23 +53,13 @@ std::optional<std::wstring> entry_by_rule(const std::wstring& folder, std::strin
   return names[choice.chosen()->tag];
 }
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
 }  // namespace
 
 std::wstring host_path_of(std::string_view dos_path, std::string_view long_name) {
-  std::vector<std::string_view> components;
-  if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    std::string_view rest = dos_path.substr(2);
-    while (!rest.empty()) {
-      std::size_t end = 0;
-      while (end < rest.size() && !is_separator(rest[end])) ++end;
-      if (end > 0) components.push_back(rest.substr(0, end));
-      rest.remove_prefix(end == rest.size() ? end : end + 1);
-    }
-  }
+  // Only a path with its drive is looked up: any other goes to the system as it is.
+  const bool with_drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  const std::vector<std::string_view> components =
+      with_drive ? dos_path_components(dos_path) : std::vector<std::string_view>();
   if (std::none_of(components.begin(), components.end(), is_alias)) return wide_of_dos(dos_path);
 
   std::wstring path = wide_of_dos(dos_path.substr(0, 2));
