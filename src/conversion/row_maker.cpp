@@ -31,7 +31,9 @@ bool RowMaker::read_record(std::uint64_t limit) {
   for (int column = 0; column < column_count; ++column) {
     if (next_ == taken_) {
       if (column > 0) keep_fields(column);
-      taken_ = reader_.block_end() > limit ? 0 : reader_.read_fields(taken_fields_.get(), FIELDS_PER_READ);
+      taken_ = reader_.block_end() > limit
+                   ? 0
+                   : reader_.read_fields(taken_fields_.get(), FIELDS_PER_READ);
       if (taken_ == 0) {
         taken_fields_[0] = reader_.read_field();
         taken_ = 1;
