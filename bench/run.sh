@@ -9,23 +9,28 @@
 #
 # Options: --reps N (rounds per file, default 5), --no-peers, --peers-all (the peers on the
 # 1 GB file too: Miller then needs about 15 GB of memory), --dir DIR (where the files go,
-# default /tmp/de103-bench), --keep (leave the reports there), --no-tmpfs (write the reports
-# next to the inputs even when /dev/shm is there), --also NAME=BIN (BIN, another build of
-# de103, timed in the same rounds as a tool of that name, its reports checked too; repeatable).
-#
-# The reports, the floor's copy and the peers' output go to tmpfs (/dev/shm) when it is there,
-# with the inputs linked in: then the disk's write-back, which comes at its own pace, inflates
-# neither de103's time nor the floor's.
+# default /tmp/de103-bench), --keep (leave the reports there), --also NAME=BIN (BIN, another
+# build of de103, timed in the same rounds as a tool of that name, its reports checked too;
+# repeatable), --files NAME,... (only these of the files, e.g. F200M,F1G).
+#   --cpus LISTS   runs every command on each of these sets of CPUs in turn, as taskset's
+#                  lists separated by spaces, "all" for no bound: --cpus "0 0,1 0-3 all".
+#                  Repeatable; the default is all.
+#   --places LIST  where the reports, the floor's copy and the peers' output are written:
+#                  tmpfs (on /dev/shm, with the inputs linked in, so that the disk's
+#                  write-back, which comes at its own pace, inflates neither de103's time nor
+#                  the floor's), disk (next to the inputs), or both: --places disk,tmpfs. The
+#                  default is tmpfs when /dev/shm is there; --no-tmpfs is --places disk.
 #
 # The floor is the same I/O with no work: two plain reads of the input and one plain write of
-# de103's own report. Each round runs every command once, in turn, so that a change of the
-# machine's pace touches all of them alike; the table shows medians.
+# de103's own report. Each round runs every command once on each set of CPUs and in each place,
+# in turn, so that a change of the machine's pace touches all of them alike; the table shows
+# medians, and the peers run in the first place only.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tools/dependencies.sh"
 
-mode=full reps=5 peers=some dir=/tmp/de103-bench keep=0 record= tmpfs=1
-also=()
+mode=full reps=5 peers=some dir=/tmp/de103-bench keep=0 record= places= only=
+also=() cpu_sets=()
 while [ $# -gt 0 ]; do
   case $1 in
     --smoke) mode=smoke ;;
@@ -34,7 +39,10 @@ while [ $# -gt 0 ]; do
     --peers-all) peers=all ;;
     --dir) dir=$2; shift ;;
     --keep) keep=1 ;;
-    --no-tmpfs) tmpfs=0 ;;
+    --no-tmpfs) places=disk ;;
+    --places) places=$2; shift ;;
+    --cpus) read -r -a words <<<"$2"; cpu_sets+=("${words[@]}"); shift ;;
+    --files) only=$2; shift ;;
     --record) record=$(realpath "$2"); shift ;;
     --also) also+=("${2%%=*}=$(realpath "${2#*=}")"); shift ;;
     *) echo "bench/run.sh: unknown option $1" >&2; exit 2 ;;
@@ -54,6 +62,19 @@ else
   files=("F20M.CSV 1 20 12" "F200M.CSV 2 200 12" "F1G.CSV 3 1000 12" "WIDE.CSV 4 100 60"
     "NARROW.CSV 5 100 3" "WIDEST.CSV 6 50 16382" "FIELDS.CSV 7 20 16382 fields")
 fi
+if [ -n "$only" ]; then
+  chosen=()
+  for spec in "${files[@]}"; do
+    [[ ",$only," == *",${spec%%.CSV*},"* ]] && chosen+=("$spec")
+  done
+  [ ${#chosen[@]} -gt 0 ] || { echo "bench/run.sh: no file of --files $only" >&2; exit 2; }
+  files=("${chosen[@]}")
+fi
+[ ${#cpu_sets[@]} -gt 0 ] || cpu_sets=(all)
+for cpus in "${cpu_sets[@]}"; do
+  [ "$cpus" = all ] || taskset -c "$cpus" true 2>/dev/null ||
+    { echo "bench/run.sh: --cpus: no such CPUs: $cpus" >&2; exit 2; }
+done
 # Files above this size get the peers only with --peers-all; above the second, one round.
 PEER_LIMIT_MB=250
 PEER_ONE_ROUND_MB=50
@@ -98,25 +119,40 @@ runs=$dir/runs.tsv
 : >"$runs.sizes"
 : >"$dir/failures"
 cd "$dir"
-work=$dir
-if [ $tmpfs = 1 ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
-  work=$(mktemp -d /dev/shm/de103-bench.XXXXXX)
-  [ $keep = 1 ] || trap 'rm -rf "$work"' EXIT
-  notes+=("reports, the floor's copy and the peers' output on tmpfs ($work), inputs linked in")
+shm_ok=0
+[ -d /dev/shm ] && [ -w /dev/shm ] && shm_ok=1
+if [ -z "$places" ]; then
+  if ((shm_ok)); then places=tmpfs; else places=disk; fi
 fi
+IFS=, read -r -a place_list <<<"$places"
+declare -A place_dir
+for place in "${place_list[@]}"; do
+  case $place in
+    disk) place_dir[disk]=$dir ;;
+    tmpfs)
+      ((shm_ok)) || { echo "bench/run.sh: --places tmpfs: no writable /dev/shm" >&2; exit 2; }
+      place_dir[tmpfs]=$(mktemp -d /dev/shm/de103-bench.XXXXXX)
+      [ $keep = 1 ] || trap 'rm -rf "${place_dir[tmpfs]}"' EXIT
+      notes+=("tmpfs: reports, the floor's copy and the peers' output in ${place_dir[tmpfs]}, inputs linked in")
+      ;;
+    *) echo "bench/run.sh: --places: neither disk nor tmpfs: $place" >&2; exit 2 ;;
+  esac
+done
 
-# Runs one command with its standard input and output redirected; appends "file tool seconds
-# kilobytes" to the runs.
-measure() {  # file tool input output command...
-  local file=$1 tool=$2 input=$3 output=$4
-  shift 4
+# Runs one command on the CPUs `cpus` with its standard input and output redirected; appends
+# "file cpus place tool seconds kilobytes" to the runs.
+measure() {  # file cpus place tool input output command...
+  local file=$1 cpus=$2 place=$3 tool=$4 input=$5 output=$6
+  shift 6
+  local bound=()
+  [ "$cpus" = all ] || bound=(taskset -c "$cpus")
   local start=$EPOCHREALTIME
-  if ! /usr/bin/time -f %M -o "$dir/rss" "$@" <"$input" >"$output"; then
-    echo "$file: $tool failed" >>"$dir/failures"
+  if ! /usr/bin/time -f %M -o "$dir/rss" "${bound[@]}" "$@" <"$input" >"$output"; then
+    echo "$file: $tool failed on CPUs $cpus, $place" >>"$dir/failures"
     return 0
   fi
   local end=$EPOCHREALTIME
-  echo "$file $tool $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')" \
+  echo "$file $cpus $place $tool $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')" \
     "$(tail -n 1 "$dir/rss")" >>"$runs"
 }
 
@@ -126,39 +162,43 @@ for spec in "${files[@]}"; do
   read -r name seed megabytes columns shape <<<"$spec"
   report=${name%.CSV}.TXT
   stamp="$seed $megabytes $columns $shape $(cat "${generator_sources[@]}" | sha256sum | cut -c1-16)"
+  cd "$dir"
   if [ ! -f "$name" ] || [ "$(cat "$name.stamp" 2>/dev/null)" != "$stamp" ]; then
     "$generator" "$seed" "$megabytes" "$columns" "$name" $shape
     echo "$stamp" >"$name.stamp"
   fi
   size_mb=$(stat -c %s "$name" | awk '{ printf "%.1f", $1 / 1e6 }')
-  if [ "$work" != "$dir" ]; then
-    ln -sf "$dir/$name" "$work/$name"
-    cd "$work"
-  fi
-
-  # Warm-up: the page cache holds the input, and the report is there for the floor and the check.
+  # Warm-up: the page cache holds the input, and each place holds the report for the floor.
   cat "$name" >/dev/null
-  printf '%s\r\r' "$name" >answer
-  "$de103" <answer >log || { echo "de103 failed on $name:" >&2; cat log >&2; exit 1; }
-  sum=$(sha256sum "$report" | cut -d' ' -f1)
-  if [ -n "$record" ]; then
-    new_checksums+=("$sum $name $seed $megabytes $columns")
-    [ "$work" = "$dir" ] || { rm -f "$report" "$work/$name"; cd "$dir"; }
-    continue
-  fi
-  for other in "${also[@]}"; do
-    "${other#*=}" <answer >log || { echo "${other%%=*} failed on $name:" >&2; cat log >&2; exit 1; }
-    if [ "$(sha256sum "$report" | cut -d' ' -f1)" != "$sum" ]; then
-      notes+=("$name: ${other%%=*}'s REPORT DIFFERS from de103's")
+  want=$(expected_checksum "$name" "$seed" "$megabytes" "$columns")
+  for place in "${place_list[@]}"; do
+    cd "${place_dir[$place]}"
+    [ "$PWD" = "$dir" ] || ln -sf "$dir/$name" "$name"
+    printf '%s\r\r' "$name" >answer
+    "$de103" <answer >log || { echo "de103 failed on $name:" >&2; cat log >&2; exit 1; }
+    sum=$(sha256sum "$report" | cut -d' ' -f1)
+    if [ -n "$record" ]; then
+      new_checksums+=("$sum $name $seed $megabytes $columns")
+      break
+    fi
+    for other in "${also[@]}"; do
+      "${other#*=}" <answer >log || { echo "${other%%=*} failed on $name:" >&2; cat log >&2; exit 1; }
+      if [ "$(sha256sum "$report" | cut -d' ' -f1)" != "$sum" ]; then
+        notes+=("$name: ${other%%=*}'s REPORT DIFFERS from de103's ($place)")
+        failed=1
+      fi
+    done
+    if [ -z "$want" ]; then
+      notes+=("$name: no kept checksum for this file (bench/run.sh --record BIN keeps them)")
+    elif [ "$sum" != "$want" ]; then
+      notes+=("$name: REPORT DIFFERS from the unoptimised program's ($sum, $place)")
       failed=1
     fi
   done
-  want=$(expected_checksum "$name" "$seed" "$megabytes" "$columns")
-  if [ -z "$want" ]; then
-    notes+=("$name: no kept checksum for this file (bench/run.sh --record BIN keeps them)")
-  elif [ "$sum" != "$want" ]; then
-    notes+=("$name: REPORT DIFFERS from the unoptimised program's ($sum)")
-    failed=1
+  if [ -n "$record" ]; then
+    rm -f "$report"
+    [ "$PWD" = "$dir" ] || rm -f "$name"
+    continue
   fi
 
   peer_rounds=$reps
@@ -175,20 +215,33 @@ for spec in "${files[@]}"; do
     peer_rounds=1
   fi
   for ((round = 1; round <= reps; round++)); do
-    measure "$name" floor /dev/null FLOOR.OUT \
-      sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cat "$2"' - "$name" "$report"
-    measure "$name" de103 answer log "$de103"
-    for other in "${also[@]}"; do measure "$name" "${other%%=*}" answer log "${other#*=}"; done
-    if ((round <= peer_rounds)); then
-      if ((want_column)); then measure "$name" column "$name" PEER.OUT column -t -s,; fi
-      if ((want_mlr)); then
-        measure "$name" mlr "$name" PEER.OUT \
-          mlr --icsv --opprint --skip-comments-with "$TITLE_PREFIX" cat
-      fi
-    fi
+    for cpus in "${cpu_sets[@]}"; do
+      for place in "${place_list[@]}"; do
+        cd "${place_dir[$place]}"
+        measure "$name" "$cpus" $place floor /dev/null FLOOR.OUT \
+          sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cat "$2"' - "$name" "$report"
+        measure "$name" "$cpus" $place de103 answer log "$de103"
+        for other in "${also[@]}"; do
+          measure "$name" "$cpus" $place "${other%%=*}" answer log "${other#*=}"
+        done
+        if ((round <= peer_rounds)) && [ $place = "${place_list[0]}" ]; then
+          if ((want_column)); then
+            measure "$name" "$cpus" $place column "$name" PEER.OUT column -t -s,
+          fi
+          if ((want_mlr)); then
+            measure "$name" "$cpus" $place mlr "$name" PEER.OUT \
+              mlr --icsv --opprint --skip-comments-with "$TITLE_PREFIX" cat
+          fi
+        fi
+      done
+    done
   done
-  [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
-  [ "$work" = "$dir" ] || { [ $keep = 1 ] || rm -f "$work/$name"; cd "$dir"; }
+  for place in "${place_list[@]}"; do
+    cd "${place_dir[$place]}"
+    [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
+    [ $keep = 1 ] || [ "$PWD" = "$dir" ] || rm -f "$name"
+  done
+  cd "$dir"
   echo "$name: $size_mb MB" >>"$runs.sizes"
 done
 
@@ -206,6 +259,10 @@ if [ -n "$record" ]; then
 fi
 
 echo "de103 benchmark: $(nproc) cores, $reps rounds, medians; ratio = wall time / floor"
+for cpus in "${cpu_sets[@]}"; do
+  if [ "$cpus" = all ]; then count=$(nproc); else count=$(taskset -c "$cpus" nproc); fi
+  echo "cpus $cpus: $count CPU$([ "$count" = 1 ] || echo s)"
+done
 awk -f "$root/bench/table.awk" "$runs.sizes" "$runs"
 rm -f "$runs.sizes"
 while read -r failure; do notes+=("$failure (left out of the table)"); done <"$dir/failures"
