@@ -57,7 +57,7 @@ inline constexpr char NAME_LEADER[2 + NAME_LEADER_END + 1] =
     "  ....................................";
 static_assert(sizeof NAME_LEADER == 2 + NAME_LEADER_END + 1 && NAME_LEADER[2 + 35] == '.');
 
-// The Name cell through any writer that offers write_text and end_line.
+// The Name cell through any writer that offers write_text, write_printable_text and end_line.
 template <class Writer>
 void put_name_cell(Writer& writer, std::string_view cleaned) {
   const std::size_t wrap = name_wrap_position(cleaned);
@@ -72,7 +72,7 @@ void put_name_cell(Writer& writer, std::string_view cleaned) {
   const std::size_t dots =
       last_line.size() < NAME_LEADER_END ? NAME_LEADER_END - last_line.size() : 0;
   writer.write_text(last_line);
-  writer.write_text(std::string_view(NAME_LEADER, 2 + dots));
+  writer.write_printable_text(std::string_view(NAME_LEADER, 2 + dots));
 }
 
 // The bytes that the Name cell of a cleaned name writes, at most.

@@ -22,9 +22,9 @@ inline constexpr int ROWS_PER_BLOCK = 19;
 // Name cell by the Name column's rules.
 //
 // The rows are written through any writer that offers the operations of a ColumnWriter::Span
-// (reach, write_text, write_readable_text, end_line): a Span into the writer's block or into
-// memory of one's own, or the writer's ordinary operations (ColumnWriter::At), which all write
-// the same bytes. Every row begins with its lead-in, the tab_to of the first tab stop, which
+// (reach, write_text, write_printable_text, write_readable_text, write_short_cells, end_line):
+// a Span into the writer's block or into memory of one's own, or the writer's ordinary
+// operations (ColumnWriter::At), which all write the same bytes. Every row begins with its lead-in, the tab_to of the first tab stop, which
 // starts a new line behind the row in front; a blank record's row is its lead-in alone.
 class RowLayout {
  public:
@@ -49,17 +49,22 @@ class RowLayout {
     const auto put_value = [&out](std::string_view value) {
       out.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
     };
+    int column = 0;
     if (name_column_) {
       put_name_cell(out, name);
-    } else {
-      put_value(fields[0]);
+      column = 1;
     }
     // Read once: the bytes written might, for all the compiler knows, change the table.
     const std::uint8_t* const stops = stops_.data();
     const int column_count = column_count_;
-    for (int column = 1; column < column_count; ++column) {
+    // The short cells in one go, each other one by itself. (The first one's stop is where the
+    // lead-in leaves the counter.)
+    for (;;) {
+      column = out.write_short_cells(stops, fields, column, column_count, PADDED_MARK);
+      if (column == column_count) break;
       out.reach(stops[column]);
       put_value(fields[column]);
+      ++column;
     }
   }
 

@@ -87,6 +87,11 @@ class ColumnWriter final : public OpenChannel {
     void write_readable_text(std::string_view text) {
       if (!put_readable_text<Kernel>(out_, column_, text)) write_text(text);
     }
+    // A text known to hold no byte below 20h.
+    void write_printable_text(std::string_view text) {
+      out_ = put_text(out_, text);
+      column_ = static_cast<std::uint8_t>(column_ + text.size());
+    }
     void end_line() {
       out_[0] = '\r';
       out_[1] = '\n';
@@ -94,6 +99,45 @@ class ColumnWriter final : public OpenChannel {
       column_ = 0;
     }
     void tab_to(int n) { reach(tab_stop(n)); }
+    // The cells of columns `first` to `count` - 1 of a row, in one go for as long as they are
+    // short: each column's blanks up to its tab stop `stops[column]` and its value of `values`
+    // (for an empty one `mark`, two bytes with READ_AHEAD readable ones behind), exactly as
+    // reach and write_readable_text write them, while the stop lies at or right of the counter
+    // and the value is at most 32 bytes free of control bytes. Each value has READ_AHEAD
+    // readable bytes behind it. Returns the first column not written, for the ordinary
+    // operations to go on with.
+    template <ByteKernel Kernel = DefaultByteKernel>
+    int write_short_cells(const std::uint8_t* stops, const std::string_view* values, int first,
+                          int count, const char* mark) {
+      char* out = out_;
+      int counter = column_;  // may pass 255 with the last value: kept modulo 256 below
+      char* blank_end = out;  // the bytes from `out` up to here are blanks
+      int column = first;
+      for (; column < count; ++column) {
+        const int stop = stops[column];
+        if (stop < counter) break;  // a new line first
+        std::string_view value = values[column];
+        if (value.empty()) value = std::string_view(mark, 2);
+        const std::size_t n = value.size();
+        if (n > 32) break;
+        char* const cell = out + (stop - counter);
+        while (blank_end < cell) {
+          std::memcpy(blank_end, BLANK_STRETCH, 32);
+          blank_end += 32;
+        }
+        const std::uint64_t controls =
+            Kernel::copy_32(cell, value.data()) & ((std::uint64_t{1} << n) - 1);
+        if (controls != 0) break;
+        // The blanks up to the next stop, in the bytes behind the value.
+        std::memcpy(cell + n, BLANK_STRETCH, 32);
+        out = cell + n;
+        blank_end = out + 32;
+        counter = stop + static_cast<int>(n);
+      }
+      out_ = out;
+      column_ = static_cast<std::uint8_t>(counter);
+      return column;
+    }
     // tab_to(n) for an n whose tab_stop is `stop`, worked out beforehand.
     void reach(std::uint8_t stop) { out_ = put_tab(out_, column_, stop); }
 
@@ -135,9 +179,16 @@ class ColumnWriter final : public OpenChannel {
     void write_readable_text(std::string_view text) {
       writer_.write_text(text, where_);
     }
+    void write_printable_text(std::string_view text) { writer_.write_text(text, where_); }
     void end_line() { writer_.end_line(where_); }
     void tab_to(int n) { writer_.tab_to(n, where_); }
     void reach(std::uint8_t stop) { writer_.reach(stop, where_); }
+    // The ordinary operations write every cell: none is written here.
+    template <ByteKernel Kernel = DefaultByteKernel>
+    int write_short_cells(const std::uint8_t*, const std::string_view*, int first, int,
+                          const char*) {
+      return first;
+    }
 
    private:
     ColumnWriter& writer_;
@@ -227,6 +278,9 @@ class ColumnWriter final : public OpenChannel {
   static constexpr std::size_t ROOM_SLACK = 32;
 
  private:
+  static constexpr char BLANK_STRETCH[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   // tab_to at `out`, with room for its bytes and ROOM_SLACK more: the blanks go in whole
   // stretches of 32, which may run past them. Returns where the next byte goes.
   static char* put_tab(char* out, std::uint8_t& column, std::uint8_t stop) {
@@ -237,12 +291,9 @@ class ColumnWriter final : public OpenChannel {
       out[1] = '\n';
       out += 2;
     }
-    static constexpr char BLANKS[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     std::size_t done = 0;
     do {
-      std::memcpy(out + done, BLANKS, 32);
+      std::memcpy(out + done, BLANK_STRETCH, 32);
       done += 32;
     } while (done < blanks);
     column = stop;

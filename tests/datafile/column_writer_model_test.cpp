@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,8 +107,8 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
 // The spans of operations made as one (begin_span, the Span's operations, end_span), mixed with
 // the ordinary ones, against the same rules; a span that does not fit is made the ordinary way,
 // in a Span's form (ColumnWriter::At), as the report writer does. In the second pass over the
-// rounds, write_bounded chooses the way. The readable texts are moved with each byte kernel of
-// the build.
+// rounds, write_bounded chooses the way. The readable texts and the short cells of a row are
+// moved with each byte kernel of the build.
 template <class Kernel>
 class ColumnWriterModelByKernel : public ByteKernelTest<Kernel> {};
 TYPED_TEST_SUITE(ColumnWriterModelByKernel, ByteKernelTypes, ByteKernelName);
@@ -125,24 +126,64 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
       while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
         // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
         struct Operation {
-          int kind;  // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text
+          // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text, 4 write_printable_text,
+          // 5 the cells of a row (write_short_cells, then one by one from where it stopped)
+          int kind;
           int n;
           std::string text;
+          std::vector<std::uint8_t> stops;  // of the cells: mostly rising, now and then not
+          std::vector<std::string> values;  // of the cells, READ_AHEAD readable bytes behind
         };
         std::vector<Operation> operations(1 + random.below(30));
         std::size_t bound = 0;
         for (Operation& operation : operations) {
-          operation.kind = static_cast<int>(random.below(4));
+          operation.kind = static_cast<int>(random.below(6));
           operation.n = static_cast<int>(random.below(600)) - 40;
           const std::size_t size = random.below(10) == 0 ? random.below(300) : random.below(40);
           operation.text = random_text(random, size);
+          if (operation.kind == 4) {
+            for (char& c : operation.text) c = static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+          }
+          if (operation.kind == 5) {
+            int stop = static_cast<int>(random.below(60));
+            for (std::size_t cell = 1 + random.below(12); cell > 0; --cell) {
+              operation.stops.push_back(static_cast<std::uint8_t>(stop));
+              const std::size_t value_size =
+                  random.below(8) == 0 ? random.below(60) : random.below(12);
+              operation.values.push_back(random_text(random, value_size) +
+                                         std::string(ColumnWriter::READ_AHEAD, 'p'));
+              bound += 2 + operation.stops.back() + std::max<std::size_t>(value_size, 2);
+              stop = random.below(10) == 0 ? static_cast<int>(random.below(255))
+                                           : std::min(254, stop + static_cast<int>(random.below(40)));
+            }
+          }
           bound += operation.kind == 0   ? 2
                    : operation.kind == 1 ? 2 + ColumnWriter::tab_stop(operation.n)
+                   : operation.kind == 5 ? 0
                                          : size;
         }
+        static constexpr char MARK[ColumnWriter::READ_AHEAD] = {'-', '-'};
         const auto make = [&model](auto& out, const Operation& operation) {
           const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
           const std::string_view text(padded.data(), operation.text.size());
+          if (operation.kind == 5) {
+            std::vector<std::string_view> values;
+            for (const std::string& value : operation.values) {
+              values.emplace_back(value.data(), value.size() - ColumnWriter::READ_AHEAD);
+            }
+            const int count = static_cast<int>(values.size());
+            for (int cell = out.template write_short_cells<TypeParam>(
+                     operation.stops.data(), values.data(), 0, count, MARK);
+                 cell < count; ++cell) {
+              out.reach(operation.stops[cell]);
+              out.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
+            }
+            for (int cell = 0; cell < count; ++cell) {
+              model.tab_to(operation.stops[cell] + 1);
+              model.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
+            }
+            return;
+          }
           switch (operation.kind) {
             case 0:
               out.end_line();
@@ -154,6 +195,10 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
               break;
             case 2:
               out.write_text(text);
+              model.write_text(text);
+              break;
+            case 4:
+              out.write_printable_text(text);
               model.write_text(text);
               break;
             default:
