@@ -181,9 +181,15 @@ for spec in "${files[@]}"; do
       new_checksums+=("$sum $name $seed $megabytes $columns")
       break
     fi
-    for other in "${also[@]}"; do
-      "${other#*=}" <answer >log || { echo "${other%%=*} failed on $name:" >&2; cat log >&2; exit 1; }
-      if [ "$(sha256sum "$report" | cut -d' ' -f1)" != "$sum" ]; then
+    # Each other build reads the input under a name of its own and so writes a report of its
+    # own: on a disk, cutting a report whose write-back is still under way waits for it, and
+    # the builds would wait for each other's.
+    for ((k = 1; k <= ${#also[@]}; k++)); do
+      other=${also[k - 1]}
+      ln -sf "$dir/$name" "${name%.CSV}$k.CSV"
+      printf '%s\r\r' "${name%.CSV}$k.CSV" >"answer$k"
+      "${other#*=}" <"answer$k" >log || { echo "${other%%=*} failed on $name:" >&2; cat log >&2; exit 1; }
+      if [ "$(sha256sum "${name%.CSV}$k.TXT" | cut -d' ' -f1)" != "$sum" ]; then
         notes+=("$name: ${other%%=*}'s REPORT DIFFERS from de103's ($place)")
         failed=1
       fi
@@ -221,8 +227,9 @@ for spec in "${files[@]}"; do
         measure "$name" "$cpus" $place floor /dev/null FLOOR.OUT \
           sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cat "$2"' - "$name" "$report"
         measure "$name" "$cpus" $place de103 answer log "$de103"
-        for other in "${also[@]}"; do
-          measure "$name" "$cpus" $place "${other%%=*}" answer log "${other#*=}"
+        for ((k = 1; k <= ${#also[@]}; k++)); do
+          other=${also[k - 1]}
+          measure "$name" "$cpus" $place "${other%%=*}" "answer$k" log "${other#*=}"
         done
         if ((round <= peer_rounds)) && [ $place = "${place_list[0]}" ]; then
           if ((want_column)); then
@@ -239,6 +246,10 @@ for spec in "${files[@]}"; do
   for place in "${place_list[@]}"; do
     cd "${place_dir[$place]}"
     [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
+    for ((k = 1; k <= ${#also[@]}; k++)); do
+      rm -f "${name%.CSV}$k.CSV" "answer$k"
+      [ $keep = 1 ] || rm -f "${name%.CSV}$k.TXT"
+    done
     [ $keep = 1 ] || [ "$PWD" = "$dir" ] || rm -f "$name"
   done
   cd "$dir"
