@@ -33,7 +33,8 @@ constexpr int DEFAULT_WIDTH = 80;
 constexpr int DEFAULT_HEIGHT = 25;
 
 // No terminal at all (a pipe, cron, CI): the dialogue runs over the standard streams alone.
-int run_without_terminal(platform::FileSystem& file_system) {
+int run_without_terminal(platform::FileSystem& file_system,
+                         const conversion::WorkSharing& sharing) {
   run::RunChecks checks;
   platform::StopSignals stop_signals(checks);
   platform::StandardInput input;
@@ -45,14 +46,14 @@ int run_without_terminal(platform::FileSystem& file_system) {
   console::StreamKeyInput keys(input);
   keys.set_checks(&checks);
   console::Console console(console_output, keys);
-  return conversion::run_program(console, file_system, false, &checks,
-                                 conversion::WorkSharing::for_host());
+  return conversion::run_program(console, file_system, false, &checks, sharing);
 }
 
 // A terminal is present: its screen shows the dialogue (or, with standard output redirected,
 // is cleared and shows the answers as they are typed), and its keyboard is read for the whole
 // run. Answers come from standard input when that is redirected.
-int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& terminal) {
+int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& terminal,
+                      const conversion::WorkSharing& sharing) {
   const bool input_is_console = platform::is_terminal(platform::STANDARD_INPUT);
   const bool output_is_console = platform::is_terminal(platform::STANDARD_OUTPUT);
   const int columns = terminal.columns();
@@ -105,12 +106,13 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
 
   console::Console console(copy, keys);
   return conversion::run_program(console, file_system, input_is_console && output_is_console,
-                                 &checks, conversion::WorkSharing::for_host());
+                                 &checks, sharing);
 }
 
 // With arguments the program is a tool for scripts: no terminal, no dialogue, the host's own
 // file names, and the report to standard output when asked.
-int run_command_line(const conversion::CommandLine& command) {
+int run_command_line(const conversion::CommandLine& command,
+                     const conversion::WorkSharing& sharing) {
   using Action = conversion::CommandLine::Action;
   platform::StandardOutput output;
   platform::StandardError errors;
@@ -132,9 +134,10 @@ int run_command_line(const conversion::CommandLine& command) {
   run::RunChecks checks;
   platform::StopSignals stop_signals(checks);
   platform::HostFileSystem host_files(platform::PathStyle::host);
+  host_files.set_transfer_threads(sharing.transfer_threads);
   platform::StandardOutputFileSystem file_system(host_files, output_closed);
   return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
-                               conversion::WorkSharing::for_host());
+                               sharing);
 }
 
 }  // namespace
@@ -145,15 +148,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
   const conversion::CommandLine command =
       conversion::parse_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
+  // The threads of a run fit the processors it may use.
+  const conversion::WorkSharing sharing = conversion::WorkSharing::for_host();
   platform::HostFileSystem file_system;
+  file_system.set_transfer_threads(sharing.transfer_threads);
   try {
     if (command.action != conversion::CommandLine::Action::dialogue) {
-      return run_command_line(command);
+      return run_command_line(command, sharing);
     }
     if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
-      return run_with_terminal(file_system, *terminal);
+      return run_with_terminal(file_system, *terminal, sharing);
     }
-    return run_without_terminal(file_system);
+    return run_without_terminal(file_system, sharing);
   } catch (const de103::run::RunSignal& stop) {
     // Everything is closed and given back by now.
     de103::platform::StopSignals::end_process(stop.signal_number());

@@ -1,15 +1,21 @@
 #include "conversion/work_sharing.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "platform/processors.h"
 
 namespace de103::conversion {
 
-WorkSharing WorkSharing::for_host() {
+WorkSharing WorkSharing::for_processors(unsigned processors) {
   WorkSharing sharing;
-  sharing.threads = std::clamp(std::thread::hardware_concurrency(), 1u, MAX_THREADS);
+  if (processors >= MIN_SHARING_PROCESSORS) sharing.threads = std::min(processors, MAX_THREADS);
+  sharing.transfer_threads = processors > 1;
   sharing.records_per_part = 4;
   return sharing;
+}
+
+WorkSharing WorkSharing::for_host() {
+  return for_processors(platform::usable_processors());
 }
 
 }  // namespace de103::conversion

@@ -27,7 +27,19 @@ struct WorkSharing {
   std::uint64_t records_per_part = 0;
   static constexpr std::uint64_t MAX_PART_BYTES = std::uint64_t{1} << 20;
 
-  // As many threads as the host has processors, up to MAX_THREADS.
+  // Whether the reading ahead and the writing behind of the files get threads of their own,
+  // where the file system allows them.
+  bool transfer_threads = true;
+
+  // The processors from which on the passes are shared. With fewer, the hand-overs of the parts
+  // between the threads cost more than the threads gain, and the reading ahead and writing
+  // behind alone keep the processors busy.
+  static constexpr unsigned MIN_SHARING_PROCESSORS = 4;
+
+  // For a process that may use `processors` processors: from MIN_SHARING_PROCESSORS on, a thread
+  // per processor, up to MAX_THREADS; with one processor, no thread besides the run's own.
+  static WorkSharing for_processors(unsigned processors);
+  // For the processors that this process may use.
   static WorkSharing for_host();
 };
 

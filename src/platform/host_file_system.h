@@ -37,8 +37,11 @@ class HostFileSystem final : public FileSystem {
   TransferResult write(FileHandle handle, const char* data, std::size_t size) override;
   Refusal truncate(FileHandle handle) override;
   Refusal close(FileHandle handle) override;
-  // Each transfer is one system call on its own descriptor or handle.
-  bool transfers_on_any_thread() const override { return true; }
+  // Each transfer is one system call on its own descriptor or handle. Threads for them pay only
+  // where the process runs on more than one processor: set_transfer_threads(false) keeps every
+  // transfer on the thread that asks for it.
+  bool transfers_on_any_thread() const override { return transfer_threads_; }
+  void set_transfer_threads(bool allowed) { transfer_threads_ = allowed; }
   bool positional_reads() const override { return true; }
   TransferResult read_at(FileHandle handle, std::uint64_t offset, char* buffer,
                          std::size_t size) override;
@@ -51,6 +54,7 @@ class HostFileSystem final : public FileSystem {
   struct OpenFiles;
 
   PathStyle style_;
+  bool transfer_threads_ = true;
   std::unique_ptr<OpenFiles> open_files_;
 };
 

@@ -1,0 +1,32 @@
+// The threads of a run fit the processors it may use: none besides the run's own on one, the
+// transfers' threads from two on, the passes shared from MIN_SHARING_PROCESSORS on, up to
+// MAX_THREADS.
+#include "conversion/work_sharing.h"
+
+#include <gtest/gtest.h>
+
+namespace de103::conversion {
+namespace {
+
+TEST(WorkSharing, ThreadsFitTheProcessors) {
+  struct Case {
+    unsigned processors;
+    unsigned threads;
+    bool transfer_threads;
+  };
+  const Case cases[] = {{0, 1, false},
+                        {1, 1, false},
+                        {2, 1, true},
+                        {3, 1, true},
+                        {4, 4, true},
+                        {5, 5, true},
+                        {64, WorkSharing::MAX_THREADS, true}};
+  for (const Case& c : cases) {
+    const WorkSharing sharing = WorkSharing::for_processors(c.processors);
+    EXPECT_EQ(sharing.threads, c.threads) << c.processors << " processors";
+    EXPECT_EQ(sharing.transfer_threads, c.transfer_threads) << c.processors << " processors";
+  }
+}
+
+}  // namespace
+}  // namespace de103::conversion
