@@ -57,13 +57,14 @@ inline constexpr char NAME_LEADER[2 + NAME_LEADER_END + 1] =
     "  ....................................";
 static_assert(sizeof NAME_LEADER == 2 + NAME_LEADER_END + 1 && NAME_LEADER[2 + 35] == '.');
 
-// The Name cell through any writer that offers write_text, write_printable_text and end_line.
+// The Name cell through any writer that offers write_readable_text, write_printable_text and
+// end_line. The cleaned name has ColumnWriter::READ_AHEAD readable bytes behind it.
 template <class Writer>
 void put_name_cell(Writer& writer, std::string_view cleaned) {
   const std::size_t wrap = name_wrap_position(cleaned);
   std::string_view last_line = cleaned;
   if (wrap != std::string_view::npos) {
-    writer.write_text(cleaned.substr(0, wrap));
+    writer.write_readable_text(cleaned.substr(0, wrap));
     writer.end_line();
     last_line = cleaned.substr(wrap);
   }
@@ -71,7 +72,7 @@ void put_name_cell(Writer& writer, std::string_view cleaned) {
   // one more than the characters on the cell's last line.
   const std::size_t dots =
       last_line.size() < NAME_LEADER_END ? NAME_LEADER_END - last_line.size() : 0;
-  writer.write_text(last_line);
+  writer.write_readable_text(last_line);
   writer.write_printable_text(std::string_view(NAME_LEADER, 2 + dots));
 }
 
@@ -79,7 +80,8 @@ void put_name_cell(Writer& writer, std::string_view cleaned) {
 inline constexpr std::size_t NAME_CELL_EXTRA = 2 + 2 + NAME_LEADER_END;
 
 // Writes a cleaned name into the Name cell from column 2: broken once before a far-reaching
-// word, then two blanks and a dot leader. A failure of the writer is told at `where`.
+// word, then two blanks and a dot leader, through the writer's ordinary operations (which need
+// no readable bytes behind the name). A failure of the writer is told at `where`.
 void write_name_cell(datafile::ColumnWriter& writer, std::string_view cleaned,
                      const run::CallSite& where = run::CallSite::current());
 

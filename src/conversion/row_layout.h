@@ -43,7 +43,7 @@ class RowLayout {
 
   // The cells of a record's row, behind its lead-in. Each of the record's `fields` has
   // ColumnWriter::READ_AHEAD readable bytes behind it; with a Name column, `name` is the first
-  // one cleaned.
+  // one cleaned, with as many behind it.
   template <class Out>
   void put_cells(Out& out, const std::string_view* fields, std::string_view name) const {
     const auto put_value = [&out](std::string_view value) {

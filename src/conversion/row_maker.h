@@ -80,7 +80,10 @@ class RowMaker {
     const std::string_view name = record_[0];
     if (!needs_cleaning(name)) return name;
     clean_name(name, cleaned_name_);
-    return cleaned_name_;
+    // Like the fields, with the writer's read-ahead behind it.
+    const std::size_t size = cleaned_name_.size();
+    cleaned_name_.append(datafile::ColumnWriter::READ_AHEAD, ' ');
+    return std::string_view(cleaned_name_.data(), size);
   }
 
   datafile::SequentialReader& reader_;

@@ -82,7 +82,7 @@ class ColumnWriter final : public OpenChannel {
       column_ = column_after(column_, text);
     }
     // A text followed by at least READ_AHEAD readable bytes, whatever they hold: a short one
-    // is moved, and told free of control bytes, as one 32-byte stretch.
+    // is moved, and told free of control bytes, as one or two 32-byte stretches.
     template <ByteKernel Kernel = DefaultByteKernel>
     void write_readable_text(std::string_view text) {
       if (!put_readable_text<Kernel>(out_, column_, text)) write_text(text);
@@ -299,14 +299,19 @@ class ColumnWriter final : public OpenChannel {
     column = stop;
     return out + blanks;
   }
-  // Moves a text of at most 32 bytes with READ_AHEAD readable bytes behind it, with room for 32
-  // bytes at `out`, and counts it; false, doing nothing, for a longer one.
+  // Moves a text of at most 64 bytes with READ_AHEAD readable bytes behind it, with room for its
+  // bytes and ROOM_SLACK more at `out`, and counts it; false, doing nothing, for a longer one.
   template <ByteKernel Kernel>
   static bool put_readable_text(char*& out, std::uint8_t& column, std::string_view text) {
     const std::size_t n = text.size();
-    if (n > 32) return false;
-    const std::uint64_t controls =
-        Kernel::copy_32(out, text.data()) & ((std::uint64_t{1} << n) - 1);
+    if (n > 64) return false;
+    std::uint64_t controls = Kernel::copy_32(out, text.data());
+    if (n > 32) {
+      controls |= std::uint64_t{Kernel::copy_32(out + 32, text.data() + 32)} << 32;
+      if (n < 64) controls &= (std::uint64_t{1} << n) - 1;
+    } else {
+      controls &= (std::uint64_t{1} << n) - 1;
+    }
     out += n;
     column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
     return true;
