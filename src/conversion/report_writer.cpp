@@ -99,7 +99,7 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
     part_bytes = std::max(
         part_bytes, std::min(sharing.records_per_part * record_bytes, WorkSharing::MAX_PART_BYTES));
   }
-  SharedParts parts(reader_, sharing, part_bytes, sharing.threads - 1);
+  SharedParts parts(reader_, sharing, part_bytes, sharing.threads - 1, sharing.row_parts_ahead);
   if (!parts.planned()) return false;
   // Each thread makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;

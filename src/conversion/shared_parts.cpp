@@ -20,7 +20,7 @@ constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 }  // namespace
 
 SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
-                         std::uint64_t part_bytes, unsigned threads)
+                         std::uint64_t part_bytes, unsigned threads, unsigned ahead)
     : owner_(owner) {
   const std::optional<std::uint64_t> size = owner.shared_size();
   first_start_ = expected_start_ = owner.offset();
@@ -45,7 +45,7 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
       // Opened here, so that the blocks come from the run's own memory and go back to it.
       readers_.back()->open_shared(owner, first_start_, block_bytes_);
     }
-    parts_.resize(workers + 1);
+    parts_.resize(std::max<std::size_t>(workers, ahead) + 1);
   } catch (...) {
     readers_.clear();
     parts_.clear();

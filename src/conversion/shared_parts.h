@@ -76,9 +76,10 @@ class SharedParts {
 
   // Plans the parts of the rest of `owner`'s file, from its present offset (a record's start),
   // each of `part_bytes`, for up to `threads` threads, when the file is large enough and can be
-  // read in several places at once.
+  // read in several places at once. The threads together may have worked on up to `ahead`
+  // parts ahead of the one that the run's own thread takes, at least one each: slots() in all.
   SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
-              std::uint64_t part_bytes, unsigned threads);
+              std::uint64_t part_bytes, unsigned threads, unsigned ahead = 0);
   // Stops the threads.
   ~SharedParts();
   SharedParts(const SharedParts&) = delete;

@@ -11,6 +11,7 @@ WorkSharing WorkSharing::for_processors(unsigned processors) {
   if (processors >= MIN_SHARING_PROCESSORS) sharing.threads = std::min(processors, MAX_THREADS);
   sharing.transfer_threads = processors > 1;
   sharing.records_per_part = 4;
+  sharing.row_parts_ahead = ROW_PARTS_AHEAD;
   return sharing;
 }
 

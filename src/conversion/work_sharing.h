@@ -30,14 +30,20 @@ struct WorkSharing {
   // Whether the reading ahead and the writing behind of the files get threads of their own,
   // where the file system allows them.
   bool transfer_threads = true;
+  // Parts of the report's rows that the threads together may have laid out ahead of the one
+  // that the run's own thread writes, at least one each: with too few, the threads wait on the
+  // writing, and the writing on them; each holds its rows in memory.
+  unsigned row_parts_ahead = 0;
+  static constexpr unsigned ROW_PARTS_AHEAD = 12;
 
   // The processors from which on the passes are shared. With fewer, the hand-overs of the parts
   // between the threads cost more than the threads gain, and the reading ahead and writing
   // behind alone keep the processors busy.
-  static constexpr unsigned MIN_SHARING_PROCESSORS = 4;
+  static constexpr unsigned MIN_SHARING_PROCESSORS = 3;
 
   // For a process that may use `processors` processors: from MIN_SHARING_PROCESSORS on, a thread
-  // per processor, up to MAX_THREADS; with one processor, no thread besides the run's own.
+  // per processor, up to MAX_THREADS, ROW_PARTS_AHEAD parts of rows ahead; with one processor,
+  // no thread besides the run's own.
   static WorkSharing for_processors(unsigned processors);
   // For the processors that this process may use.
   static WorkSharing for_host();

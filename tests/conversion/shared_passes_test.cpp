@@ -83,13 +83,17 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   return measured;
 }
 
-// Ways of sharing: threads, and parts from a few bytes to many blocks.
-const WorkSharing SHARINGS[] = {{2, 1, 13, 13}, {3, 1, 97, 97}, {4, 1, 1000, 1000},
-                                {4, 1, 8192, 8192}, {4, 1, 8192, 70000}};
+// Ways of sharing: threads, parts from a few bytes to many blocks, and parts of rows laid out
+// ahead by each thread.
+const WorkSharing SHARINGS[] = {{2, 1, 13, 13},       {3, 1, 97, 97},
+                                {4, 1, 1000, 1000},   {4, 1, 8192, 8192},
+                                {4, 1, 8192, 70000},  {3, 1, 97, 97, 0, true, 5},
+                                {5, 1, 13, 13, 0, true, 12}};
 
 std::string sharing_text(const WorkSharing& sharing) {
   return std::to_string(sharing.threads) + " threads, parts of " +
-         std::to_string(sharing.part_bytes) + " and " + std::to_string(sharing.scan_part_bytes);
+         std::to_string(sharing.part_bytes) + " and " + std::to_string(sharing.scan_part_bytes) +
+         ", " + std::to_string(sharing.row_parts_ahead) + " parts of rows ahead";
 }
 
 void expect_same_as_alone(const std::string& content, const std::string& description,

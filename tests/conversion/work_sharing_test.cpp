@@ -17,7 +17,7 @@ TEST(WorkSharing, ThreadsFitTheProcessors) {
   const Case cases[] = {{0, 1, false},
                         {1, 1, false},
                         {2, 1, true},
-                        {3, 1, true},
+                        {3, 3, true},
                         {4, 4, true},
                         {5, 5, true},
                         {64, WorkSharing::MAX_THREADS, true}};
@@ -25,6 +25,7 @@ TEST(WorkSharing, ThreadsFitTheProcessors) {
     const WorkSharing sharing = WorkSharing::for_processors(c.processors);
     EXPECT_EQ(sharing.threads, c.threads) << c.processors << " processors";
     EXPECT_EQ(sharing.transfer_threads, c.transfer_threads) << c.processors << " processors";
+    EXPECT_EQ(sharing.row_parts_ahead, WorkSharing::ROW_PARTS_AHEAD);
   }
 }
 
