@@ -26,7 +26,8 @@ debs=("$build"/de103_*.deb)
 deb=${debs[0]}
 echo "check-deb: built $(basename "$deb")"
 
-# What the package holds, and what it needs: the C and C++ runtime, nothing else.
+# What the package holds, and what it needs: the C runtime, nothing else (the C++ runtime is
+# linked into the program).
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 expected=$(printf '%s\n' ./usr/bin/de103 ./usr/share/doc/de103/changelog.Debian.gz \
   ./usr/share/doc/de103/copyright ./usr/share/lintian/overrides/de103 \
@@ -36,11 +37,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "check-deb: Depends: $depends"
 for dependency in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/ //g'); do
   case $dependency in
-    libc6 | libstdc++6 | libgcc-s1) ;;
+    libc6) ;;
     *) fail "unexpected dependency $dependency" ;;
   esac
 done
-[[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "the runtime is not declared"
+[[ $depends == *libc6* ]] || fail "the runtime is not declared"
 
 # Install, run the example, remove.
 work=$(mktemp -d)

@@ -1,7 +1,8 @@
 # The Debian package of de103, made by CPack: `cmake --build BUILD --target package`.
 #
 # Its dependencies come from dpkg-shlibdeps (package dpkg-dev), which reads them off the
-# binary: the C and C++ runtime. Without dpkg-shlibdeps the package would declare none.
+# binary: the C runtime (the C++ runtime is linked into the program). Without dpkg-shlibdeps the
+# package would declare none.
 set(DE103_PACKAGE_MAINTAINER "de103 maintainers <de103@example.org>" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\"")
 
