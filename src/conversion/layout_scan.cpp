@@ -61,38 +61,34 @@ namespace {
 // gives up when no such record end comes within SharedParts::LINE_END_REACH behind the limit.
 SharedParts::Reached measure_records(datafile::SequentialReader& reader, int column_count,
                                      int* widths, std::uint64_t limit, bool may_give_up) {
-  // The fields come a block's worth at a time; the record rules are applied to them one by one,
-  // just as they are read. They are kept off the stack, which may be small.
-  std::unique_ptr<std::string_view[]> kept_fields(new (std::nothrow)
-                                                      std::string_view[FIELDS_PER_READ]);
-  if (!kept_fields) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  std::string_view* const fields = kept_fields.get();
-  int column = 0;
+  // The record rules, applied to the fields one by one as they are read.
+  struct Measure {
+    int* widths;
+    int column_count;
+    int column = 0;
+    void operator()(std::size_t, std::string_view field) {
+      // A record whose first field is empty is blank: nothing of it is measured.
+      if (column != 0 || !field.empty()) {
+        widths[column] = std::max(widths[column], static_cast<int>(field.size()) + 1);
+        if (++column < column_count) return;
+      }
+      column = 0;
+    }
+  } measure{widths, column_count};
   for (;;) {
-    // In a block that reaches past the limit the fields are taken one at a time, so that the
-    // reading can stop at a record end there.
-    std::size_t count = reader.block_end() <= limit ? reader.read_fields(fields, FIELDS_PER_READ)
-                                                    : 0;
+    // The fields of the block come in one go; in a block that reaches past the limit they are
+    // taken one at a time, so that the reading can stop at a record end there.
+    const std::size_t count = reader.block_end() <= limit ? reader.read_fields_into(measure) : 0;
     if (count == 0) {
       if (may_give_up && SharedParts::out_of_reach(reader, limit)) {
         return SharedParts::Reached::given_up;
       }
-      fields[0] = reader.read_field();
-      count = 1;
+      measure(0, reader.read_field());
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view field = fields[i];
-      // A record whose first field is empty is blank: nothing of it is measured.
-      if (column != 0 || !field.empty()) {
-        widths[column] = std::max(widths[column], static_cast<int>(field.size()) + 1);
-        if (++column < column_count) continue;
-      }
-      column = 0;
-      // Behind a field that is not the last of the call, the input goes on.
-      if (i + 1 == count) {
-        if (reader.at_end()) return SharedParts::Reached::data_end;
-        if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;
-      }
+    // Behind a record's last field, the data may end, or the part.
+    if (measure.column == 0) {
+      if (reader.at_end()) return SharedParts::Reached::data_end;
+      if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;
     }
   }
 }

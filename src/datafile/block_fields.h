@@ -97,8 +97,9 @@ inline bool gather_field_in_block(const char* block, std::size_t position, std::
 }
 
 // The values of as many fields in a row as gather_field_in_block and field_value would give,
-// up to `capacity`, from `position` on; `position` moves behind the last one. It stops at the
-// first field that needs the byte rules, which gather_field must then read from `position`.
+// up to `capacity`, from `position` on, each handed to put(index, value) in turn; `position`
+// moves behind the last one, and the count is returned. It stops at the first field that needs
+// the byte rules, which gather_field must then read from `position`.
 //
 // Most fields of a data file are plain: they begin with a byte that is neither a blank, a TAB
 // nor a quote, end with a comma or CR behind a byte that is not a blank, and hold no LF and no
@@ -108,12 +109,11 @@ inline bool gather_field_in_block(const char* block, std::size_t position, std::
 // a field to the ender of that field), so that going from field to field costs a bit scan and
 // no wait for the bytes. A field that is not plain takes the whole way through
 // gather_field_in_block and field_value, and the walk begins anew behind it.
-template <ByteKernel Kernel>
+template <ByteKernel Kernel, class Put>
 [[gnu::always_inline]] inline std::size_t walk_fields_in_block(const char* block,
                                                                std::size_t& position,
                                                                std::size_t valid, FieldStops& stops,
-                                                               std::string_view* values,
-                                                               std::size_t capacity) {
+                                                               Put& put, std::size_t capacity) {
   std::size_t count = 0;
   std::size_t start = position;
   // The CR of a block's last byte ends a field whose line end the next block decides.
@@ -170,7 +170,7 @@ template <ByteKernel Kernel>
         while (plain) {
           const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(plain));
           const std::size_t end = base + bit;
-          values[count++] = std::string_view(block + start, end - start);
+          put(count++, std::string_view(block + start, end - start));
           start = end + 1 + ((cr_lfs >> bit) & 1);
           plain &= plain - 1;
         }
@@ -180,7 +180,7 @@ template <ByteKernel Kernel>
           const std::size_t bit = static_cast<std::size_t>(__builtin_ctzll(plain));
           const std::size_t end = base + bit;
           if (end - start >= GATHER_LIMIT || count == capacity) break;
-          values[count++] = std::string_view(block + start, end - start);
+          put(count++, std::string_view(block + start, end - start));
           start = end + 1 + ((cr_lfs >> bit) & 1);
         }
         spoilt = bad != 0 || plain != 0;
@@ -193,27 +193,40 @@ template <ByteKernel Kernel>
     // The field at `start` is not plain, or its ender lies beyond the walk.
     BlockField field;
     if (!gather_field_in_block<Kernel>(block, start, valid, stops, field)) break;
-    values[count++] = field_value(field.gathered);
+    put(count++, field_value(field.gathered));
     start = field.next;
   }
   position = start;
   return count;
 }
 
+// The walk that puts the values into an array.
+template <ByteKernel Kernel>
+[[gnu::always_inline]] inline std::size_t walk_fields_in_block(const char* block,
+                                                               std::size_t& position,
+                                                               std::size_t valid, FieldStops& stops,
+                                                               std::string_view* values,
+                                                               std::size_t capacity) {
+  const auto put = [values](std::size_t index, std::string_view value) { values[index] = value; };
+  return walk_fields_in_block<Kernel>(block, position, valid, stops, put, capacity);
+}
+
 // walk_fields_in_block as a work that a kernel can call (ByteKernel's call).
 struct FieldWalk {
-  template <ByteKernel Kernel>
+  template <ByteKernel Kernel, class Values>
   [[gnu::always_inline]] static std::size_t with(const char* block, std::size_t& position,
                                                  std::size_t valid, FieldStops& stops,
-                                                 std::string_view* values, std::size_t capacity) {
+                                                 Values&& values, std::size_t capacity) {
     return walk_fields_in_block<Kernel>(block, position, valid, stops, values, capacity);
   }
 };
 
-// The walk with the fastest kernel that the processor runs.
+// The walk with the fastest kernel that the processor runs; `values` is an array of the
+// capacity's size, or a put(index, value) to hand them to.
+template <class Values>
 inline std::size_t gather_fields_in_block(const char* block, std::size_t& position,
-                                          std::size_t valid, FieldStops& stops,
-                                          std::string_view* values, std::size_t capacity) {
+                                          std::size_t valid, FieldStops& stops, Values&& values,
+                                          std::size_t capacity) {
   static const bool fastest = FastestByteKernel::usable();
   if (fastest) {
     return FastestByteKernel::call<FieldWalk>(block, position, valid, stops, values, capacity);

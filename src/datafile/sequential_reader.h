@@ -98,6 +98,15 @@ class SequentialReader final : public OpenChannel {
     if (!open_) return 0;
     return gather_fields_in_block(block_, position_, valid_, stops_, values, capacity);
   }
+  // As read_fields, each value handed to put(index, value) as it is taken, for a reader that
+  // keeps none of them; without a capacity, the fields are taken up to one that needs the byte
+  // rules or to the block's end.
+  template <class Put>
+  std::size_t read_fields_into(Put& put) {
+    check_run();
+    if (!open_) return 0;
+    return gather_fields_in_block(block_, position_, valid_, stops_, put, UNBOUNDED_FIELDS);
+  }
   bool at_end(const run::CallSite& where = run::CallSite::current()) {
     // Inside the block the answer is known without a read.
     if (open_ && position_ < valid_) [[likely]] {
@@ -132,6 +141,8 @@ class SequentialReader final : public OpenChannel {
   void unread_byte() { --position_; }
 
  private:
+  // A capacity that no block reaches: a field takes a byte at least.
+  static constexpr std::size_t UNBOUNDED_FIELDS = std::size_t{1} << 40;
   // Keeps the bytes of one line or field, up to the limit.
   struct Gathering {
     char* data;
