@@ -224,8 +224,11 @@ for spec in "${files[@]}"; do
     for cpus in "${cpu_sets[@]}"; do
       for place in "${place_list[@]}"; do
         cd "${place_dir[$place]}"
+        # The report is copied by dd's plain reads and writes: cat would hand a copy from file
+        # to file to the kernel (copy_file_range), which is slower than plain writes on tmpfs.
         measure "$name" "$cpus" $place floor /dev/null FLOOR.OUT \
-          sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; cat "$2"' - "$name" "$report"
+          sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; dd if="$2" bs=128K status=none' \
+          - "$name" "$report"
         measure "$name" "$cpus" $place de103 answer log "$de103"
         for ((k = 1; k <= ${#also[@]}; k++)); do
           other=${also[k - 1]}

@@ -19,14 +19,14 @@
       if (part[4] == "floor") floor_of[part[1] " " part[2] " " part[3]] = w
       m[order[k]] = w; mr[order[k]] = median(rss, order[k], n[order[k]])
     }
-    printf "%-11s %8s  %-7s %-5s  %-6s %9s %10s %8s %10s %7s\n", "file", "MB", "cpus", "place", "tool", "wall s", "MB/s", "ratio", "peak RSS", "rounds"
+    printf "%-11s %8s  %-7s %-5s  %-8s %9s %10s %8s %10s %7s\n", "file", "MB", "cpus", "place", "tool", "wall s", "MB/s", "ratio", "peak RSS", "rounds"
     for (g = 1; g <= group_count; g++) {
       if (g > 1) print ""
       for (k = 1; k <= keys; k++) {
         split(order[k], part, " ")
         if (part[2] " " part[3] != groups[g]) continue
         file = part[1]; w = m[order[k]]
-        printf "%-11s %8.1f  %-7s %-5s  %-6s %9.3f %10.0f %8.2f %8.1f MB %7d\n", file, size[file], part[2], part[3], part[4], w, size[file] / w, w / floor_of[file " " part[2] " " part[3]], mr[order[k]] / 1024, n[order[k]]
+        printf "%-11s %8.1f  %-7s %-5s  %-8s %9.3f %10.0f %8.2f %8.1f MB %7d\n", file, size[file], part[2], part[3], part[4], w, size[file] / w, w / floor_of[file " " part[2] " " part[3]], mr[order[k]] / 1024, n[order[k]]
       }
     }
   }
