@@ -24,8 +24,9 @@ inline constexpr int ROWS_PER_BLOCK = 19;
 // The rows are written through any writer that offers the operations of a ColumnWriter::Span
 // (reach, write_text, write_printable_text, write_readable_text, write_short_cells, end_line):
 // a Span into the writer's block or into memory of one's own, or the writer's ordinary
-// operations (ColumnWriter::At), which all write the same bytes. Every row begins with its lead-in, the tab_to of the first tab stop, which
-// starts a new line behind the row in front; a blank record's row is its lead-in alone.
+// operations (ColumnWriter::At), which all write the same bytes. Every row begins with its
+// lead-in, the tab_to of the first tab stop, which starts a new line behind the row in front; a
+// blank record's row is its lead-in alone.
 class RowLayout {
  public:
   // Throws std::bad_alloc when there is no memory for its table.

@@ -306,12 +306,9 @@ class ColumnWriter final : public OpenChannel {
     const std::size_t n = text.size();
     if (n > 64) return false;
     std::uint64_t controls = Kernel::copy_32(out, text.data());
-    if (n > 32) {
-      controls |= std::uint64_t{Kernel::copy_32(out + 32, text.data() + 32)} << 32;
-      if (n < 64) controls &= (std::uint64_t{1} << n) - 1;
-    } else {
-      controls &= (std::uint64_t{1} << n) - 1;
-    }
+    if (n > 32) controls |= std::uint64_t{Kernel::copy_32(out + 32, text.data() + 32)} << 32;
+    // Only the text's own bytes count.
+    if (n < 64) controls &= (std::uint64_t{1} << n) - 1;
     out += n;
     column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
     return true;
