@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,17 +19,16 @@ inline constexpr std::size_t NAME_LEADER_END = NAME_COLUMN_WIDTH - 4;
 // The first byte above 127 of a name becomes a blank; every later one is dropped.
 void clean_name(std::string_view name, std::string& cleaned);
 
-// Whether clean_name would change the name: whether it holds a byte above 127.
+// Whether clean_name would change the name: whether it holds a byte above 127. The name has
+// ColumnWriter::READ_AHEAD readable bytes behind it, and is looked at 32 bytes at a time.
+template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel>
 inline bool needs_cleaning(std::string_view name) {
-  constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
-  std::size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + i, 8);
-    if (word & HIGH_BITS) return true;
-  }
-  for (; i < name.size(); ++i) {
-    if (static_cast<unsigned char>(name[i]) > 127) return true;
+  static_assert(datafile::ColumnWriter::READ_AHEAD >= 32);
+  const std::size_t n = name.size();
+  for (std::size_t i = 0; i < n; i += 32) {
+    std::uint32_t high = Kernel::high_bytes_32(name.data() + i);
+    if (n - i < 32) high &= (std::uint32_t{1} << (n - i)) - 1;  // only the name's own bytes
+    if (high != 0) return true;
   }
   return false;
 }

@@ -38,6 +38,8 @@ concept ByteKernel = requires(const char* p, char* out) {
   { Kernel::copy_32(out, p) } -> std::same_as<std::uint32_t>;
   // The blanks of the 32 bytes from p.
   { Kernel::blanks_32(p) } -> std::same_as<std::uint32_t>;
+  // The bytes above 127 of the 32 bytes from p.
+  { Kernel::high_bytes_32(p) } -> std::same_as<std::uint32_t>;
 };
 
 }  // namespace de103::datafile

@@ -68,6 +68,12 @@ struct ScalarByteKernel {
     return blanks;
   }
 
+  static std::uint32_t high_bytes_32(const char* p) {
+    std::uint32_t high = 0;
+    for (int i = 0; i < 32; ++i) high |= std::uint32_t{static_cast<unsigned char>(p[i]) > 127} << i;
+    return high;
+  }
+
   template <class Work, class... Args>
   [[gnu::always_inline]] static auto call(Args&&... args) {
     return Work::template with<ScalarByteKernel>(std::forward<Args>(args)...);

@@ -83,6 +83,13 @@ struct Sse2ByteKernel {
                << 16;
   }
 
+  // A byte's top bit is what the mask takes of it.
+  static std::uint32_t high_bytes_32(const char* p) {
+    const auto* from = reinterpret_cast<const __m128i*>(p);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(from))) |
+           static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(from + 1))) << 16;
+  }
+
   template <class Work, class... Args>
   [[gnu::always_inline]] static auto call(Args&&... args) {
     return Work::template with<Sse2ByteKernel>(std::forward<Args>(args)...);

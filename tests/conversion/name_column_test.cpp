@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/conversion_support.h"
+#include "support/byte_kernel_test.h"
 
 namespace de103::conversion {
 namespace {
@@ -46,6 +47,25 @@ TEST(CleanName, TurnsTheFirstByteAbove127IntoABlankAndDropsTheRest) {
   for (const CleanCase& c : cases) {
     clean_name(c.name, cleaned);
     EXPECT_EQ(cleaned, c.cleaned) << ::testing::PrintToString(c.name);
+  }
+}
+
+// Whether a name needs the clean-up is told many bytes at a time: a byte above 127 anywhere in
+// the name counts, one in the readable bytes behind it does not.
+template <class Kernel>
+class NeedsCleaningByKernel : public testing::ByteKernelTest<Kernel> {};
+TYPED_TEST_SUITE(NeedsCleaningByKernel, testing::ByteKernelTypes, testing::ByteKernelName);
+
+TYPED_TEST(NeedsCleaningByKernel, TellsANameWithAByteAbove127WhereverItStands) {
+  for (std::size_t length = 0; length <= 100; ++length) {
+    // high == length: no byte above 127 in the name.
+    for (std::size_t high = 0; high <= length; ++high) {
+      std::string bytes = letters(length) + std::string(datafile::ColumnWriter::READ_AHEAD, '\xFF');
+      if (high < length) bytes[high] = static_cast<char>(0x80 + high % 128);
+      const std::string_view name(bytes.data(), length);
+      EXPECT_EQ(needs_cleaning<TypeParam>(name), high < length)
+          << "length " << length << ", high byte at " << high;
+    }
   }
 }
 
