@@ -313,13 +313,17 @@ class ColumnWriter final : public OpenChannel {
     column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
     return true;
   }
-  // Copies a text to `out`, which has room for it; short texts without a library call. Returns
-  // where the next byte goes.
+  // Copies a text to `out`, which has room for it; texts of up to 64 bytes without a library
+  // call, as a head and a tail that may overlap. Returns where the next byte goes.
   static char* put_text(char* out, std::string_view text) {
     const char* p = text.data();
     const std::size_t n = text.size();
-    if (n > 16) {
+    if (n > 64) {
       std::memcpy(out, p, n);
+    } else if (n > 32) {
+      copy_head_and_tail<32>(out, p, n);
+    } else if (n > 16) {
+      copy_head_and_tail<16>(out, p, n);
     } else if (n >= 8) {
       const std::uint64_t head = load8(p), tail = load8(p + n - 8);
       std::memcpy(out, &head, 8);
@@ -334,6 +338,15 @@ class ColumnWriter final : public OpenChannel {
       for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
     }
     return out + n;
+  }
+  // The first and the last `Size` bytes of a text of `Size` to 2 * `Size` bytes.
+  template <std::size_t Size>
+  static void copy_head_and_tail(char* out, const char* p, std::size_t n) {
+    char head[Size], tail[Size];
+    std::memcpy(head, p, Size);
+    std::memcpy(tail, p + n - Size, Size);
+    std::memcpy(out, head, Size);
+    std::memcpy(out + n - Size, tail, Size);
   }
   void check_run() const {
     if (checks_) checks_->check();
