@@ -56,20 +56,27 @@ Layout make_layout(int column_count, const run::CallSite& where) {
 
 namespace {
 
+// A column's width while it is measured. Being narrower than an int, its stores cannot touch
+// the measure's own counters, which can then stay in registers throughout a block's walk.
+using MeasuredWidth = std::uint16_t;
+static_assert(datafile::GATHER_LIMIT < std::numeric_limits<MeasuredWidth>::max());
+
 // Measures records from the reader's offset, a record's start, until the data ends or the
 // reader stands right behind a record at a line start at or behind `limit`. With `may_give_up`,
 // gives up when no such record end comes within SharedParts::LINE_END_REACH behind the limit.
 SharedParts::Reached measure_records(datafile::SequentialReader& reader, int column_count,
-                                     int* widths, std::uint64_t limit, bool may_give_up) {
+                                     MeasuredWidth* widths, std::uint64_t limit,
+                                     bool may_give_up) {
   // The record rules, applied to the fields one by one as they are read.
   struct Measure {
-    int* widths;
+    MeasuredWidth* widths;
     int column_count;
     int column = 0;
     void operator()(std::size_t, std::string_view field) {
       // A record whose first field is empty is blank: nothing of it is measured.
       if (column != 0 || !field.empty()) {
-        widths[column] = std::max(widths[column], static_cast<int>(field.size()) + 1);
+        const auto width = static_cast<MeasuredWidth>(field.size() + 1);
+        widths[column] = std::max(widths[column], width);
         if (++column < column_count) return;
       }
       column = 0;
@@ -94,16 +101,16 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
 }
 
 // Measures the records part by part on other threads, when the file allows it, and the parts
-// whose guessed start does not hold here; false when the reader must measure them all alone.
-bool measure_shared(datafile::SequentialReader& reader, Layout& layout,
-                    const WorkSharing& sharing) {
+// whose guessed start does not hold here, into `measured`; false when the reader must measure
+// them all alone.
+bool measure_shared(datafile::SequentialReader& reader, int column_count,
+                    std::vector<MeasuredWidth>& measured, const WorkSharing& sharing) {
   // The run's own thread only adds up the parts' widths: every thread there is measures.
   SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads);
   if (!parts.planned()) return false;
-  const int column_count = layout.column_count;
-  std::vector<std::vector<int>> widths;
+  std::vector<std::vector<MeasuredWidth>> widths;
   try {
-    widths.assign(parts.slots(), std::vector<int>(column_count, 0));
+    widths.assign(parts.slots(), std::vector<MeasuredWidth>(column_count, 0));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -116,14 +123,13 @@ bool measure_shared(datafile::SequentialReader& reader, Layout& layout,
   if (!running) return false;
   parts.take_parts(
       [&](std::size_t slot) {
-        const std::vector<int>& measured = widths[slot];
         for (int column = 0; column < column_count; ++column) {
-          layout.widths[column] = std::max(layout.widths[column], measured[column]);
+          measured[column] = std::max(measured[column], widths[slot][column]);
         }
       },
       [&](std::uint64_t from, std::uint64_t limit) {
         if (from != reader.offset()) reader.resume_at(from);
-        return measure_records(reader, column_count, layout.widths.data(), limit, false);
+        return measure_records(reader, column_count, measured.data(), limit, false);
       });
   return true;
 }
@@ -139,9 +145,19 @@ void scan_column_widths(datafile::SequentialReader& reader, std::string_view inp
   } catch (const std::bad_alloc&) {
     run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
   }
-  if (!measure_shared(reader, layout, sharing)) {
-    measure_records(reader, layout.column_count, layout.widths.data(),
+  const int column_count = layout.column_count;
+  std::vector<MeasuredWidth> measured;
+  try {
+    measured.assign(column_count, 0);
+  } catch (const std::bad_alloc&) {
+    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
+  }
+  if (!measure_shared(reader, column_count, measured, sharing)) {
+    measure_records(reader, column_count, measured.data(),
                     std::numeric_limits<std::uint64_t>::max(), false);
+  }
+  for (int column = 0; column < column_count; ++column) {
+    layout.widths[column] = std::max<int>(layout.widths[column], measured[column]);
   }
   reader.close();
 }
