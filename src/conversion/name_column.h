@@ -57,12 +57,12 @@ static_assert(sizeof NAME_LEADER == 2 + NAME_LEADER_END + 1 && NAME_LEADER[2 + 3
 
 // The Name cell through any writer that offers write_readable_text, write_printable_text and
 // end_line. The cleaned name has ColumnWriter::READ_AHEAD readable bytes behind it.
-template <class Writer>
-void put_name_cell(Writer& writer, std::string_view cleaned) {
-  const std::size_t wrap = name_wrap_position(cleaned);
+template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel, class Writer>
+[[gnu::always_inline]] inline void put_name_cell(Writer& writer, std::string_view cleaned) {
+  const std::size_t wrap = name_wrap_position<Kernel>(cleaned);
   std::string_view last_line = cleaned;
   if (wrap != std::string_view::npos) {
-    writer.write_readable_text(cleaned.substr(0, wrap));
+    writer.template write_readable_text<Kernel>(cleaned.substr(0, wrap));
     writer.end_line();
     last_line = cleaned.substr(wrap);
   }
@@ -70,7 +70,7 @@ void put_name_cell(Writer& writer, std::string_view cleaned) {
   // one more than the characters on the cell's last line.
   const std::size_t dots =
       last_line.size() < NAME_LEADER_END ? NAME_LEADER_END - last_line.size() : 0;
-  writer.write_readable_text(last_line);
+  writer.template write_readable_text<Kernel>(last_line);
   writer.write_printable_text(std::string_view(NAME_LEADER, 2 + dots));
 }
 

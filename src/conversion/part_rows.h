@@ -33,7 +33,7 @@ class PartRows {
 
   // As RowMaker::put_rows hands each row over.
   template <class Cells>
-  void put_row(std::size_t bytes, Cells&& cells);
+  [[gnu::always_inline]] inline void put_row(std::size_t bytes, Cells&& cells);
 
  private:
   void grow(std::size_t need);

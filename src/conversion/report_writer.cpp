@@ -24,9 +24,10 @@ constexpr run::CallSite ROWS_WRITTEN = run::CallSite::current();
 template <class Cells>
 void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
   const RowLayout& layout = *row_layout_;
+  // Inlined wherever the row is put, as RowMaker::put_rows has it.
   writer_.write_bounded(
       bytes,
-      [&](auto& out) {
+      [&](auto& out) __attribute__((always_inline)) {
         layout.put_lead_in(out);
         cells(out);
       },

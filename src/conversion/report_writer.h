@@ -31,7 +31,7 @@ class ReportWriter {
   // As RowMaker::put_rows hands over each row read here: writes it, and the header row again
   // behind every ROWS_PER_BLOCK-th row.
   template <class Cells>
-  void put_row(std::size_t bytes, Cells&& cells);
+  [[gnu::always_inline]] inline void put_row(std::size_t bytes, Cells&& cells);
 
  private:
   // Writes the rows of the parts laid out on other threads, in order, and reads here each part

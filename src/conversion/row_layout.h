@@ -42,17 +42,19 @@ class RowLayout {
   // The writer's counter behind a lead-in, wherever the writer stood in front of it.
   std::uint8_t lead_in_end() const { return stops_[0]; }
 
-  // The cells of a record's row, behind its lead-in. Each of the record's `fields` has
-  // ColumnWriter::READ_AHEAD readable bytes behind it; with a Name column, `name` is the first
-  // one cleaned, with as many behind it.
-  template <class Out>
-  void put_cells(Out& out, const std::string_view* fields, std::string_view name) const {
+  // The cells of a record's row, behind its lead-in, their bytes looked at with `Kernel`. Each
+  // of the record's `fields` has ColumnWriter::READ_AHEAD readable bytes behind it; with a Name
+  // column, `name` is the first one cleaned, with as many behind it.
+  template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel, class Out>
+  [[gnu::always_inline]] void put_cells(Out& out, const std::string_view* fields,
+                                        std::string_view name) const {
     const auto put_value = [&out](std::string_view value) {
-      out.write_readable_text(value.empty() ? std::string_view(PADDED_MARK, 2) : value);
+      out.template write_readable_text<Kernel>(value.empty() ? std::string_view(PADDED_MARK, 2)
+                                                             : value);
     };
     int column = 0;
     if (name_column_) {
-      put_name_cell(out, name);
+      put_name_cell<Kernel>(out, name);
       column = 1;
     }
     // Read once: the bytes written might, for all the compiler knows, change the table.
@@ -61,7 +63,8 @@ class RowLayout {
     // The short cells in one go, each other one by itself. (The first one's stop is where the
     // lead-in leaves the counter.)
     for (;;) {
-      column = out.write_short_cells(stops, fields, column, column_count, PADDED_MARK);
+      column =
+          out.template write_short_cells<Kernel>(stops, fields, column, column_count, PADDED_MARK);
       if (column == column_count) break;
       out.reach(stops[column]);
       put_value(fields[column]);

@@ -10,6 +10,7 @@
 #include "conversion/name_column.h"
 #include "conversion/row_layout.h"
 #include "conversion/shared_parts.h"
+#include "datafile/byte_kernels.h"
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
 
@@ -31,16 +32,44 @@ class RowMaker {
   // reader stands right behind a record at a line start at or behind `limit` (Reached::limit),
   // at once when the reader stands at or behind the limit. With `may_give_up`, they are given
   // up (Reached::given_up) when no such record end comes within SharedParts::LINE_END_REACH
-  // behind the limit.
+  // behind the limit. The rows are laid out with the fastest byte kernel that the processor
+  // runs.
   template <class Target>
   SharedParts::Reached put_rows(Target& target, std::uint64_t limit, bool may_give_up) {
+    return datafile::call_fastest_kernel<PutRows>(*this, target, limit, may_give_up);
+  }
+
+  // Whether the reader stands right behind the current record's last field.
+  bool reader_behind_record() const { return next_ == taken_; }
+  // Forgets the fields taken ahead: the reader has been moved to a record's start.
+  void forget_taken() { next_ = taken_ = 0; }
+
+ private:
+  // put_rows as a work that a kernel can call (ByteKernel's call): every row's operations are
+  // compiled into it.
+  struct PutRows {
+    template <datafile::ByteKernel Kernel, class Target>
+    [[gnu::always_inline]] static SharedParts::Reached with(RowMaker& maker, Target& target,
+                                                            std::uint64_t limit,
+                                                            bool may_give_up) {
+      return maker.put_rows_with<Kernel>(target, limit, may_give_up);
+    }
+  };
+  template <datafile::ByteKernel Kernel, class Target>
+  [[gnu::always_inline]] SharedParts::Reached put_rows_with(Target& target, std::uint64_t limit,
+                                                            bool may_give_up) {
     using Reached = SharedParts::Reached;
     // A part that begins behind its end holds no record (a record before it reached that far).
     if (reader_.offset() >= limit) return Reached::limit;
     for (;;) {
       if (may_give_up && SharedParts::out_of_reach(reader_, limit)) return Reached::given_up;
       if (read_record(limit)) {
-        target.put_row(layout_.row_bytes(record_), [this](auto& out) { this->put_cells(out); });
+        // Inlined into the kernel's function, and with it the kernel's operations on the bytes.
+        // (A lambda takes the attribute in GCC's form.)
+        const auto cells = [this](auto& out) __attribute__((always_inline)) {
+          this->template put_cells<Kernel>(out);
+        };
+        target.put_row(layout_.row_bytes(record_), cells);
       } else {
         target.put_row(layout_.lead_in_bytes(), [](auto&) {});
       }
@@ -51,12 +80,6 @@ class RowMaker {
     }
   }
 
-  // Whether the reader stands right behind the current record's last field.
-  bool reader_behind_record() const { return next_ == taken_; }
-  // Forgets the fields taken ahead: the reader has been moved to a record's start.
-  void forget_taken() { next_ = taken_ = 0; }
-
- private:
   // Reads one record; false for a blank record (its first field empty). Fields are taken a
   // block's worth at a time, but in a block that reaches past `limit` one at a time, so that
   // there the reader stands right behind each record.
@@ -64,11 +87,12 @@ class RowMaker {
   // Whether the input is at its end, behind the fields already taken.
   bool at_end() { return next_ == taken_ && reader_.at_end(); }
   // The cells of the current record's row, not blank.
-  template <class Out>
-  void put_cells(Out& out) {
+  template <datafile::ByteKernel Kernel, class Out>
+  [[gnu::always_inline]] void put_cells(Out& out) {
     // The texts of the fields have the writer's read-ahead behind them.
     static_assert(datafile::TEXT_READ_AHEAD >= datafile::ColumnWriter::READ_AHEAD);
-    layout_.put_cells(out, record_, layout_.name_column() ? cleaned_name() : std::string_view());
+    layout_.put_cells<Kernel>(out, record_,
+                              layout_.name_column() ? cleaned_name<Kernel>() : std::string_view());
   }
   // Copies the fields of the current record from the last one kept up to `count` out of the
   // reader, whose next read may overwrite them; those kept before stay where they are, so that
@@ -76,9 +100,10 @@ class RowMaker {
   // No memory for them fails with "Out of memory" at `where`.
   void keep_fields(int count, const run::CallSite& where = run::CallSite::current());
   // The current record's first field, cleaned.
-  std::string_view cleaned_name() {
+  template <datafile::ByteKernel Kernel>
+  [[gnu::always_inline]] std::string_view cleaned_name() {
     const std::string_view name = record_[0];
-    if (!needs_cleaning(name)) return name;
+    if (!needs_cleaning<Kernel>(name)) return name;
     clean_name(name, cleaned_name_);
     // Like the fields, with the writer's read-ahead behind it.
     const std::size_t size = cleaned_name_.size();

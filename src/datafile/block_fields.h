@@ -227,11 +227,7 @@ template <class Values>
 inline std::size_t gather_fields_in_block(const char* block, std::size_t& position,
                                           std::size_t valid, FieldStops& stops, Values&& values,
                                           std::size_t capacity) {
-  static const bool fastest = FastestByteKernel::usable();
-  if (fastest) {
-    return FastestByteKernel::call<FieldWalk>(block, position, valid, stops, values, capacity);
-  }
-  return DefaultByteKernel::call<FieldWalk>(block, position, valid, stops, values, capacity);
+  return call_fastest_kernel<FieldWalk>(block, position, valid, stops, values, capacity);
 }
 
 }  // namespace de103::datafile

@@ -12,8 +12,8 @@
 namespace de103::datafile {
 
 // The byte kernel of AVX2, which a build for x86-64 has but may not assume: the classes from two
-// 32-byte loads; the rest as SSE2 does it. Its classes are compiled for AVX2 alone, and so
-// inlined only into a function that `call` makes.
+// 32-byte loads, and each 32-byte stretch from one; the field stops as SSE2 finds them. Its
+// functions are compiled for AVX2 alone, and so inlined only into a function that `call` makes.
 struct Avx2ByteKernel : Sse2ByteKernel {
   static constexpr const char* NAME = "AVX2";
   static bool usable() { return __builtin_cpu_supports("avx2"); }
@@ -51,6 +51,26 @@ struct Avx2ByteKernel : Sse2ByteKernel {
                          _mm256_cmpeq_epi8(high, tab))));
     c.blanks = bits(_mm256_movemask_epi8(blank_low), _mm256_movemask_epi8(blank_high));
     return c;
+  }
+
+  [[gnu::target("avx2")]] static std::uint32_t copy_32(char* out, const char* p) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    // Bytes below 20h: those equal to their minimum with 1Fh.
+    const __m256i control = _mm256_set1_epi8(0x1F);
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, control), bytes)));
+  }
+
+  [[gnu::target("avx2")]] static std::uint32_t blanks_32(const char* p) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '))));
+  }
+
+  [[gnu::target("avx2")]] static std::uint32_t high_bytes_32(const char* p) {
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
   }
 
   template <class Work, class... Args>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "datafile/byte_kernel.h"
 #include "datafile/byte_kernel_avx2.h"
 #include "datafile/byte_kernel_scalar.h"
@@ -31,5 +33,13 @@ using AllByteKernels = List<ScalarByteKernel>;
 
 static_assert(ByteKernel<ScalarByteKernel> && ByteKernel<DefaultByteKernel> &&
               ByteKernel<FastestByteKernel>);
+
+// Work::with<Kernel>(args...) with the fastest kernel that the processor runs.
+template <class Work, class... Args>
+inline auto call_fastest_kernel(Args&&... args) {
+  static const bool fastest = FastestByteKernel::usable();
+  if (fastest) return FastestByteKernel::call<Work>(std::forward<Args>(args)...);
+  return DefaultByteKernel::call<Work>(std::forward<Args>(args)...);
+}
 
 }  // namespace de103::datafile

@@ -84,7 +84,7 @@ class ColumnWriter final : public OpenChannel {
     // A text followed by at least READ_AHEAD readable bytes, whatever they hold: a short one
     // is moved, and told free of control bytes, as one or two 32-byte stretches.
     template <ByteKernel Kernel = DefaultByteKernel>
-    void write_readable_text(std::string_view text) {
+    [[gnu::always_inline]] void write_readable_text(std::string_view text) {
       if (!put_readable_text<Kernel>(out_, column_, text)) write_text(text);
     }
     // A text known to hold no byte below 20h.
@@ -107,8 +107,9 @@ class ColumnWriter final : public OpenChannel {
     // readable bytes behind it. Returns the first column not written, for the ordinary
     // operations to go on with.
     template <ByteKernel Kernel = DefaultByteKernel>
-    int write_short_cells(const std::uint8_t* stops, const std::string_view* values, int first,
-                          int count, const char* mark) {
+    [[gnu::always_inline]] int write_short_cells(const std::uint8_t* stops,
+                                                 const std::string_view* values, int first,
+                                                 int count, const char* mark) {
       char* out = out_;
       int counter = column_;  // may pass 255 with the last value: kept modulo 256 below
       char* blank_end = out;  // the bytes from `out` up to here are blanks
@@ -197,8 +198,8 @@ class ColumnWriter final : public OpenChannel {
   // Makes put(out), operations whose bytes are at most `bytes` as for begin_span, on a Span into
   // the block when they fit in it, else on the ordinary operations, told `where`.
   template <class Put>
-  void write_bounded(std::size_t bytes, Put&& put,
-                     const run::CallSite& where = run::CallSite::current()) {
+  [[gnu::always_inline]] void write_bounded(std::size_t bytes, Put&& put,
+                                            const run::CallSite& where = run::CallSite::current()) {
     if (Span span; begin_span(bytes, span)) {
       put(span);
       end_span(span);
@@ -302,7 +303,8 @@ class ColumnWriter final : public OpenChannel {
   // Moves a text of at most 64 bytes with READ_AHEAD readable bytes behind it, with room for its
   // bytes and ROOM_SLACK more at `out`, and counts it; false, doing nothing, for a longer one.
   template <ByteKernel Kernel>
-  static bool put_readable_text(char*& out, std::uint8_t& column, std::string_view text) {
+  [[gnu::always_inline]] static bool put_readable_text(char*& out, std::uint8_t& column,
+                                                       std::string_view text) {
     const std::size_t n = text.size();
     if (n > 64) return false;
     std::uint64_t controls = Kernel::copy_32(out, text.data());
