@@ -70,8 +70,8 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
   // The record rules, applied to the fields one by one as they are read.
   struct Measure {
     MeasuredWidth* widths;
-    int column_count;
-    int column = 0;
+    std::size_t column_count;
+    std::size_t column = 0;
     void operator()(std::size_t, std::string_view field) {
       // A record whose first field is empty is blank: nothing of it is measured.
       if (column != 0 || !field.empty()) {
@@ -81,7 +81,7 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
       }
       column = 0;
     }
-  } measure{widths, column_count};
+  } measure{widths, static_cast<std::size_t>(column_count)};
   for (;;) {
     // The fields of the block come in one go; in a block that reaches past the limit they are
     // taken one at a time, so that the reading can stop at a record end there.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "datafile/byte_kernels.h"
 #include "datafile/field_rules.h"
@@ -217,7 +218,17 @@ struct FieldWalk {
   [[gnu::always_inline]] static std::size_t with(const char* block, std::size_t& position,
                                                  std::size_t valid, FieldStops& stops,
                                                  Values&& values, std::size_t capacity) {
-    return walk_fields_in_block<Kernel>(block, position, valid, stops, values, capacity);
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<Values>>) {
+      return walk_fields_in_block<Kernel>(block, position, valid, stops, values, capacity);
+    } else {
+      // A put that keeps a state walks as a copy of its own, which nothing else can reach and
+      // which can so stay in registers, and is handed back behind the walk.
+      std::remove_cvref_t<Values> put = values;
+      const std::size_t count =
+          walk_fields_in_block<Kernel>(block, position, valid, stops, put, capacity);
+      values = put;
+      return count;
+    }
   }
 };
 
