@@ -50,10 +50,10 @@ inline std::size_t name_wrap_position(std::string_view name) {
   return name.find(' ', NAME_WRAP_COLUMN - 1);
 }
 
-// Two blanks and the longest dot leader.
-inline constexpr char NAME_LEADER[2 + NAME_LEADER_END + 1] =
+// Two blanks and the longest dot leader, with the writer's read-ahead behind it.
+inline constexpr char NAME_LEADER[2 + NAME_LEADER_END + datafile::ColumnWriter::READ_AHEAD] =
     "  ....................................";
-static_assert(sizeof NAME_LEADER == 2 + NAME_LEADER_END + 1 && NAME_LEADER[2 + 35] == '.');
+static_assert(NAME_LEADER[2 + NAME_LEADER_END - 1] == '.' && NAME_LEADER[2 + NAME_LEADER_END] == 0);
 
 // The Name cell through any writer that offers write_readable_text, write_printable_text and
 // end_line. The cleaned name has ColumnWriter::READ_AHEAD readable bytes behind it.

@@ -87,10 +87,19 @@ class ColumnWriter final : public OpenChannel {
     [[gnu::always_inline]] void write_readable_text(std::string_view text) {
       if (!put_readable_text<Kernel>(out_, column_, text)) write_text(text);
     }
-    // A text known to hold no byte below 20h.
+    // A text known to hold no byte below 20h, followed by at least READ_AHEAD readable bytes:
+    // one of up to 64 bytes is moved as one or two 32-byte stretches.
     void write_printable_text(std::string_view text) {
-      out_ = put_text(out_, text);
-      column_ = static_cast<std::uint8_t>(column_ + text.size());
+      const std::size_t n = text.size();
+      if (n <= 32) {
+        std::memcpy(out_, text.data(), 32);
+      } else if (n <= 64) {
+        std::memcpy(out_, text.data(), 64);
+      } else {
+        std::memcpy(out_, text.data(), n);
+      }
+      out_ += n;
+      column_ = static_cast<std::uint8_t>(column_ + n);
     }
     void end_line() {
       out_[0] = '\r';
