@@ -23,7 +23,8 @@
 #
 # The floor is the same I/O with no work: two plain reads of the input and one plain write of
 # de103's own report. Each round runs every command once on each set of CPUs and in each place,
-# in turn, so that a change of the machine's pace touches all of them alike; the table shows
+# in turn, so that a change of the machine's pace touches all of them alike, and in an order
+# that moves on by one each round, so that none always follows the same one; the table shows
 # medians, and the peers run in the first place only.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -224,15 +225,28 @@ for spec in "${files[@]}"; do
     for cpus in "${cpu_sets[@]}"; do
       for place in "${place_list[@]}"; do
         cd "${place_dir[$place]}"
-        # The report is copied by dd's plain reads and writes: cat would hand a copy from file
-        # to file to the kernel (copy_file_range), which is slower than plain writes on tmpfs.
-        measure "$name" "$cpus" $place floor /dev/null FLOOR.OUT \
-          sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; dd if="$2" bs=128K status=none' \
-          - "$name" "$report"
-        measure "$name" "$cpus" $place de103 answer log "$de103"
-        for ((k = 1; k <= ${#also[@]}; k++)); do
-          other=${also[k - 1]}
-          measure "$name" "$cpus" $place "${other%%=*}" "answer$k" log "${other#*=}"
+        # The floor, de103 and the other builds take turns in an order that moves on by one each
+        # round: a command's time depends on what ran just before it (the pages that the last
+        # report freed or left to write back), and in a fixed order that would favour some.
+        order=(floor de103)
+        for ((k = 1; k <= ${#also[@]}; k++)); do order+=("$k"); done
+        for ((slot = 0; slot < ${#order[@]}; slot++)); do
+          tool=${order[(slot + round - 1) % ${#order[@]}]}
+          case $tool in
+            # The report is copied by dd's plain reads and writes: cat would hand a copy from
+            # file to file to the kernel (copy_file_range), which is slower than plain writes
+            # on tmpfs.
+            floor)
+              measure "$name" "$cpus" $place floor /dev/null FLOOR.OUT \
+                sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; dd if="$2" bs=128K status=none' \
+                - "$name" "$report"
+              ;;
+            de103) measure "$name" "$cpus" $place de103 answer log "$de103" ;;
+            *)
+              other=${also[tool - 1]}
+              measure "$name" "$cpus" $place "${other%%=*}" "answer$tool" log "${other#*=}"
+              ;;
+          esac
         done
         if ((round <= peer_rounds)) && [ $place = "${place_list[0]}" ]; then
           if ((want_column)); then
