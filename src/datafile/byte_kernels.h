@@ -11,9 +11,9 @@ namespace de103::datafile {
 
 // The byte kernels of this build. DefaultByteKernel is the one that the instruction set the
 // build is made for allows everywhere: every path that looks at bytes inlines it. Where the
-// processor runs FastestByteKernel (its usable()), the walk over many fields takes that one
-// instead. AllByteKernels names every kernel of the build, the scalar one first, as the
-// parameters of a List (the tests run each of them).
+// processor runs FastestByteKernel (its usable()), the walk over many fields and the rows of the
+// report take that one instead, through call_fastest_kernel. AllByteKernels names every kernel
+// of the build, the scalar one first, as the parameters of a List (the tests run each of them).
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 using DefaultByteKernel = Sse2ByteKernel;
 using FastestByteKernel = Avx2ByteKernel;
