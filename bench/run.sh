@@ -24,8 +24,8 @@
 # The floor is the same I/O with no work: two plain reads of the input and one plain write of
 # de103's own report. Each round runs every command once on each set of CPUs and in each place,
 # in turn, so that a change of the machine's pace touches all of them alike, and in an order
-# that moves on by one each round, so that none always follows the same one; the table shows
-# medians, and the peers run in the first place only.
+# shuffled each round, so that none always follows the same one; the table shows medians, and
+# the peers run in the first place only.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tools/dependencies.sh"
@@ -225,13 +225,23 @@ for spec in "${files[@]}"; do
     for cpus in "${cpu_sets[@]}"; do
       for place in "${place_list[@]}"; do
         cd "${place_dir[$place]}"
-        # The floor, de103 and the other builds take turns in an order that moves on by one each
-        # round: a command's time depends on what ran just before it (the pages that the last
-        # report freed or left to write back), and in a fixed order that would favour some.
+        # The floor, de103 and the other builds take turns in the table's order in the first
+        # round and in a shuffled one in each later round (the same shuffles in every run): a
+        # command's time depends on what ran just before it (the pages that the last report
+        # freed or left to write back), and in a fixed order, or one that only moves on, each
+        # would always follow the same one.
         order=(floor de103)
         for ((k = 1; k <= ${#also[@]}; k++)); do order+=("$k"); done
-        for ((slot = 0; slot < ${#order[@]}; slot++)); do
-          tool=${order[(slot + round - 1) % ${#order[@]}]}
+        if ((round > 1)); then
+          # Fisher and Yates, drawing from a linear congruential sequence that the round seeds.
+          state=$((round * 2654435761 % 4294967296))
+          for ((i = ${#order[@]} - 1; i > 0; i--)); do
+            state=$(((state * 1103515245 + 12345) % 2147483648))
+            j=$(((state >> 8) % (i + 1)))
+            swap=${order[i]} order[i]=${order[j]} order[j]=$swap
+          done
+        fi
+        for tool in "${order[@]}"; do
           case $tool in
             # The report is copied by dd's plain reads and writes: cat would hand a copy from
             # file to file to the kernel (copy_file_range), which is slower than plain writes
