@@ -182,6 +182,9 @@ for spec in "${files[@]}"; do
       new_checksums+=("$sum $name $seed $megabytes $columns")
       break
     fi
+    # The floor copies a copy of the report of its own: were it to read de103's, each run of
+    # de103 would cut a file that the floor had just read.
+    cp "$report" FLOOR.IN
     # Each other build reads the input under a name of its own and so writes a report of its
     # own: on a disk, cutting a report whose write-back is still under way waits for it, and
     # the builds would wait for each other's.
@@ -249,7 +252,7 @@ for spec in "${files[@]}"; do
             floor)
               measure "$name" "$cpus" $place floor /dev/null FLOOR.OUT \
                 sh -c 'cat "$1" >/dev/null; cat "$1" >/dev/null; dd if="$2" bs=128K status=none' \
-                - "$name" "$report"
+                - "$name" FLOOR.IN
               ;;
             de103) measure "$name" "$cpus" $place de103 answer log "$de103" ;;
             *)
@@ -272,6 +275,7 @@ for spec in "${files[@]}"; do
   done
   for place in "${place_list[@]}"; do
     cd "${place_dir[$place]}"
+    rm -f FLOOR.IN
     [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
     for ((k = 1; k <= ${#also[@]}; k++)); do
       rm -f "${name%.CSV}$k.CSV" "answer$k"
