@@ -90,11 +90,15 @@ RunResult run_program(const std::string& program, const std::filesystem::path& w
   const std::wstring program_path = wide(program);
   const std::wstring folder = working_dir.wstring();
   // Without a console of its own, as a program whose streams are all redirected runs from a
-  // script.
-  if (!::CreateProcessW(program_path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, folder.c_str(),
-                        &startup, &process)) {
-    fail("CreateProcessW");
+  // script. Under a busy wine the start now and then fails with an internal error that the
+  // program never saw: it is tried again, twice at most.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(program_path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                         DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, folder.c_str(),
+                         &startup, &process)) {
+      break;
+    }
+    if (::GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3) fail("CreateProcessW");
   }
   close_handle(process.hThread);
   close_handle(in.read_end);
