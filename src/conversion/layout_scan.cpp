@@ -105,8 +105,8 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
 // them all alone.
 bool measure_shared(datafile::SequentialReader& reader, int column_count,
                     std::vector<MeasuredWidth>& measured, const WorkSharing& sharing) {
-  // The run's own thread only adds up the parts' widths: every thread there is measures.
-  SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads);
+  // The run's own thread adds up the parts' widths, and measures parts too.
+  SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads - 1);
   if (!parts.planned()) return false;
   std::vector<std::vector<MeasuredWidth>> widths;
   try {

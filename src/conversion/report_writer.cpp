@@ -91,8 +91,8 @@ void ReportWriter::lay_out_header_repeat() {
 
 bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
                                      const WorkSharing& sharing) {
-  // The run's own thread writes the rows that the others lay out. A record is at most its
-  // columns' widths long, commas included (blanks around values aside).
+  // The run's own thread writes the rows that the parts' workers lay out. A record is at most
+  // its columns' widths long, commas included (blanks around values aside).
   std::uint64_t part_bytes = sharing.part_bytes;
   if (sharing.records_per_part > 0) {
     std::uint64_t record_bytes = 0;
@@ -100,9 +100,10 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
     part_bytes = std::max(
         part_bytes, std::min(sharing.records_per_part * record_bytes, WorkSharing::MAX_PART_BYTES));
   }
-  SharedParts parts(reader_, sharing, part_bytes, sharing.threads - 1, sharing.row_parts_ahead);
+  SharedParts parts(reader_, sharing, part_bytes, sharing.row_thread_count() - 1,
+                    sharing.row_parts_ahead);
   if (!parts.planned()) return false;
-  // Each thread makes its rows from its own reader; each part's rows wait in their slot.
+  // Each worker makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;
   std::vector<PartRows> laid_out;
   try {

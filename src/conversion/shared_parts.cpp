@@ -21,7 +21,7 @@ constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 
 SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
                          std::uint64_t part_bytes, unsigned threads, unsigned ahead)
-    : owner_(owner) {
+    : owner_(owner), owner_works_(sharing.owner_works) {
   const std::optional<std::uint64_t> size = owner.shared_size();
   first_start_ = expected_start_ = owner.offset();
   if (!size || sharing.threads < 2 || threads < 1 || *size <= first_start_) return;
@@ -33,15 +33,22 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
   block_bytes_ = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, datafile::FILE_BLOCK_SIZE));
   part_count_ = (rest + part_bytes_ - 1) / part_bytes_;
-  const std::size_t workers =
+  const std::size_t threads_started =
       static_cast<std::size_t>(std::min<std::uint64_t>(threads, part_count_));
+  const std::size_t workers = threads_started + owner_works_;
   try {
     for (std::size_t i = 0; i < workers; ++i) {
       // In the owner's table of open files, which a reader of the file that the owner has open
       // never enters.
       readers_.push_back(
           std::make_unique<datafile::SequentialReader>(owner.file_system(), owner.channels()));
-      readers_.back()->set_stop_flag(&stop_requested_);
+      // A thread's reader gives up a read that a signal interrupts once the threads stop; the
+      // run's own thread acts on a stop signal there, as its own reader would.
+      if (i < threads_started) {
+        readers_.back()->set_stop_flag(&stop_requested_);
+      } else {
+        readers_.back()->set_stop_checks(owner.checks());
+      }
       // Opened here, so that the blocks come from the run's own memory and go back to it.
       readers_.back()->open_shared(owner, first_start_, block_bytes_);
     }
@@ -59,11 +66,11 @@ SharedParts::~SharedParts() {
 SharedParts::Running SharedParts::start(Work work) {
   work_ = std::move(work);
   try {
-    threads_.reserve(readers_.size());
+    threads_.reserve(thread_count());
   } catch (const std::bad_alloc&) {
     return Running(*this, false);
   }
-  for (std::size_t worker = 0; worker < readers_.size(); ++worker) {
+  for (std::size_t worker = 0; worker < thread_count(); ++worker) {
     std::thread thread;
     if (!platform::start_worker(thread, [this, worker] {
           work_on_parts(worker);
@@ -95,11 +102,24 @@ SharedParts::Part* SharedParts::claim() {
   // The slot is free once the part that held it before has been given back.
   given_back_.wait(lock, [&] { return stopping_ || index < given_back_count_ + parts_.size(); });
   if (stopping_) return nullptr;
+  return &claimed(index);
+}
+
+SharedParts::Part* SharedParts::claim_at_once() {
+  const std::uint64_t index = next_claim_;
+  if (stopping_ || index >= part_count_ || index >= given_back_count_ + parts_.size()) {
+    return nullptr;
+  }
+  ++next_claim_;
+  return &claimed(index);
+}
+
+SharedParts::Part& SharedParts::claimed(std::uint64_t index) {
   Part& part = parts_[index % parts_.size()];
   part.index = index;
   part.slot = index % parts_.size();
   part.done = false;
-  return &part;
+  return part;
 }
 
 void SharedParts::work_on_parts(std::size_t worker) {
@@ -141,9 +161,13 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
     part.data_ended = reached == Reached::data_end;
     part.stop = reader.offset();
     part.finished = true;
+  } catch (const run::RunSignal&) {
+    // Met by the run's own thread, whose run ends here.
+    part.finished = false;
+    throw;
   } catch (...) {
     // A failure of the reader may come of a guessed start that does not hold, and a lack of
-    // memory of the parts' threads, which hold more than the reader alone: the part does not
+    // memory of the parts' readers, which hold more than the reader alone: the part does not
     // count, and the run's own reader meets the failure again where it is, if at all.
     part.finished = false;
   }
@@ -152,6 +176,14 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
 void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
   const Part& part = parts_[index % parts_.size()];
   const auto worked_on = [&] { return part.index == index && part.done; };
+  while (owner_works_ && !worked_on()) {
+    Part* const own = claim_at_once();
+    if (!own) break;
+    lock.unlock();
+    work_on(readers_.size() - 1, *own);
+    lock.lock();
+    own->done = true;
+  }
   while (!worked_on_.wait_for(lock, run::RunChecks::STOP_LOOK, worked_on)) {
     // The part's thread may be blocked in a read: a stop signal must not wait for it.
     if (run::RunChecks* checks = owner_.checks()) {

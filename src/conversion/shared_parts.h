@@ -78,6 +78,9 @@ class SharedParts {
   // each of `part_bytes`, for up to `threads` threads, when the file is large enough and can be
   // read in several places at once. The threads together may have worked on up to `ahead`
   // parts ahead of the one that the run's own thread takes, at least one each: slots() in all.
+  // With the sharing's `owner_works`, the run's own thread works on parts too, with a reader
+  // of its own, whenever the part due is not ready: the next part that no thread has claimed,
+  // if its slot is free.
   SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
               std::uint64_t part_bytes, unsigned threads, unsigned ahead = 0);
   // Stops the threads.
@@ -86,9 +89,10 @@ class SharedParts {
   SharedParts& operator=(const SharedParts&) = delete;
 
   bool planned() const { return !readers_.empty(); }
+  // Those who work on the parts: the threads, and last the run's own thread where it works.
   std::size_t workers() const { return readers_.size(); }
   std::size_t slots() const { return parts_.size(); }
-  // The reader of thread `worker`, for state that the work keeps beside it.
+  // The reader of worker `worker`, for state that the work keeps beside it.
   datafile::SequentialReader& reader(std::size_t worker) { return *readers_[worker]; }
   // Starts the threads.
   Running start(Work work);
@@ -139,6 +143,10 @@ class SharedParts {
   std::uint64_t due_part_limit() const;
   // Gives back the part due, which the run's own reader has read alone up to `stop`.
   void give_back_read_alone(std::uint64_t stop);
+  // The workers that are threads of their own.
+  std::size_t thread_count() const {
+    return readers_.size() - (owner_works_ && !readers_.empty());
+  }
   // Stops the threads; nothing of the owner's file is read by them from then on.
   void stop();
   // What thread `worker` does: claims the parts one after the other and works on each, until
@@ -146,10 +154,16 @@ class SharedParts {
   void work_on_parts(std::size_t worker);
   // The part the thread is to work on next; nullptr when there is none left, or on stopping.
   Part* claim();
+  // For the run's own thread, which holds the lock: the next part, when one is left and its
+  // slot is free; else nullptr.
+  Part* claim_at_once();
+  // Part `index`, whose slot is free, made ready for its work.
+  Part& claimed(std::uint64_t index);
   void work_on(std::size_t worker, Part& part);
   // next(), but for the refusals that the run's own reader must take in.
   const Part* next_counting();
-  // Waits until part `index` is worked on, acting on a stop signal of the run meanwhile.
+  // Waits until part `index` is worked on, working on the parts that are left meanwhile, and
+  // acting on a stop signal of the run.
   void wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index);
 
   datafile::SequentialReader& owner_;
@@ -161,6 +175,7 @@ class SharedParts {
   std::vector<std::unique_ptr<datafile::SequentialReader>> readers_;
   std::vector<Part> parts_;  // one per slot
   std::vector<std::thread> threads_;
+  bool owner_works_ = false;           // the last of readers_ is the run's own thread's
   std::atomic<std::size_t> ended_{0};  // threads whose work has returned
 
   std::mutex mutex_;

@@ -8,7 +8,10 @@ namespace de103::conversion {
 
 WorkSharing WorkSharing::for_processors(unsigned processors) {
   WorkSharing sharing;
-  if (processors >= MIN_SHARING_PROCESSORS) sharing.threads = std::min(processors, MAX_THREADS);
+  if (processors >= 2) {
+    sharing.threads = std::min(processors, MAX_THREADS);
+    sharing.row_threads = std::clamp(processors - 1, 2u, MAX_THREADS);
+  }
   sharing.transfer_threads = processors > 1;
   sharing.records_per_part = 4;
   sharing.row_parts_ahead = ROW_PARTS_AHEAD;

@@ -15,8 +15,10 @@ struct WorkSharing {
   static constexpr std::uint64_t PART_BYTES = std::uint64_t{32} << 10;
   static constexpr std::uint64_t SCAN_PART_BYTES = std::uint64_t{1} << 20;
 
-  unsigned threads = 1;                 // the run's own included
-  std::uint64_t min_share = MIN_SHARE;  // the rest of the file is shared from twice this on
+  // Threads that work on the parts, the run's own included, which waits for the parts'
+  // results in order and works on the parts left meanwhile.
+  unsigned threads = 1;
+  std::uint64_t min_share = MIN_SHARE;    // the rest of the file is shared from twice this on
   std::uint64_t part_bytes = PART_BYTES;  // of the input, per part of the report's rows
   // Per part of the width scan, whose parts keep nothing but a width per column: large, so
   // that the threads seldom wait for each other.
@@ -36,14 +38,18 @@ struct WorkSharing {
   unsigned row_parts_ahead = 0;
   static constexpr unsigned ROW_PARTS_AHEAD = 12;
 
-  // The processors from which on the passes are shared. With fewer, the hand-overs of the parts
-  // between the threads cost more than the threads gain, and the reading ahead and writing
-  // behind alone keep the processors busy.
-  static constexpr unsigned MIN_SHARING_PROCESSORS = 3;
+  // Threads that lay out the report's rows, the run's own included, which also writes them,
+  // the laid-out parts into the report's blocks, and keeps the writing behind busy; 0 for as
+  // many as `threads`.
+  unsigned row_threads = 0;
+  unsigned row_thread_count() const { return row_threads > 0 ? row_threads : threads; }
+  // Whether the run's own thread works on parts too, whenever the part due is not ready.
+  bool owner_works = true;
 
-  // For a process that may use `processors` processors: from MIN_SHARING_PROCESSORS on, a thread
-  // per processor, up to MAX_THREADS, ROW_PARTS_AHEAD parts of rows ahead; with one processor,
-  // no thread besides the run's own.
+  // For a process that may use `processors` processors: from two on, a thread per processor
+  // for the width scan and one fewer for the rows, at least two and up to MAX_THREADS each,
+  // ROW_PARTS_AHEAD parts of rows ahead, and the transfers on threads of their own; with one
+  // processor, no thread besides the run's own.
   static WorkSharing for_processors(unsigned processors);
   // For the processors that this process may use.
   static WorkSharing for_host();

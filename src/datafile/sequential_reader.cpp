@@ -158,6 +158,7 @@ int SequentialReader::next_block_byte() {
 
 void SequentialReader::on_interrupt() {
   if (checks_) checks_->check_stop();
+  if (stop_checks_) stop_checks_->check_stop();
   // Nothing reads what this reader would deliver any more.
   if (stop_ && stop_->load(std::memory_order_relaxed)) {
     run::fail_run(run::DEVICE_IO_ERROR, run::CallSite::current());

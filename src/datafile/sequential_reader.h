@@ -132,6 +132,9 @@ class SequentialReader final : public OpenChannel {
   // For a reader on a thread that is not the run's: once `stop` is set, a read that a signal
   // interrupts fails instead of being made again.
   void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
+  // For a reader on the run's own thread whose operations are not the run's: a read that a
+  // signal interrupts acts on a stop signal at once, and nothing else is checked.
+  void set_stop_checks(run::RunChecks* checks) { stop_checks_ = checks; }
 
   // The byte source of the field rules.
   int next_byte() {
@@ -177,6 +180,7 @@ class SequentialReader final : public OpenChannel {
   platform::FileSystem& file_system_;
   ChannelTable& channels_;
   run::RunChecks* checks_ = nullptr;
+  run::RunChecks* stop_checks_ = nullptr;
   const std::atomic<bool>* stop_ = nullptr;
   bool open_ = false;
   bool shared_ = false;  // opened with open_shared: the handle is the owner's

@@ -3,8 +3,12 @@
 // the file is split.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "conversion/layout_scan.h"
 #include "conversion/report_writer.h"
 #include "support/fault_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/lcg.h"
 
 namespace de103::conversion {
@@ -88,12 +93,22 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
 const WorkSharing SHARINGS[] = {{2, 1, 13, 13},       {3, 1, 97, 97},
                                 {4, 1, 1000, 1000},   {4, 1, 8192, 8192},
                                 {4, 1, 8192, 70000},  {3, 1, 97, 97, 0, true, 5},
-                                {5, 1, 13, 13, 0, true, 12}};
+                                {5, 1, 13, 13, 0, true, 12},
+                                {.threads = 3, .min_share = 1, .part_bytes = 97,
+                                 .scan_part_bytes = 97, .owner_works = false}};
 
 std::string sharing_text(const WorkSharing& sharing) {
-  return std::to_string(sharing.threads) + " threads, parts of " +
+  return std::to_string(sharing.threads) + " threads" +
+         (sharing.owner_works ? "" : ", the run's own thread waiting") + ", parts of " +
          std::to_string(sharing.part_bytes) + " and " + std::to_string(sharing.scan_part_bytes) +
          ", " + std::to_string(sharing.row_parts_ahead) + " parts of rows ahead";
+}
+
+// `sharing` with the run's own thread only waiting for the parts: what it reads is then read
+// by its own reader alone.
+WorkSharing waiting(WorkSharing sharing) {
+  sharing.owner_works = false;
+  return sharing;
 }
 
 void expect_same_as_alone(const std::string& content, const std::string& description,
@@ -220,7 +235,7 @@ std::vector<TrickyFile> tricky_files() {
 TEST(SharedWidthScan, SharesAPlainFileAndMeasuresItAsTheReaderAlone) {
   const std::string content = fund_list(20000);
   const Measured alone = measure(content, {});
-  const Measured shared = measure(content, {4, 1, 32768, 65536});
+  const Measured shared = measure(content, waiting({4, 1, 32768, 65536}));
 
   EXPECT_EQ(shared.failure, std::nullopt);
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
@@ -234,7 +249,7 @@ TEST(SharedWidthScan, SharesAgainBehindAPartThatDoesNotHold) {
   const std::size_t middle = content.find("\r\n", content.size() / 2) + 2;
   content.insert(middle, "\"Odd\r\nName\",X,1,2\r\n\"Another\r\nOne\",Y,3,4\r\n");
   const Measured alone = measure(content, {});
-  const Measured shared = measure(content, {4, 1, 4096, 4096});
+  const Measured shared = measure(content, waiting({4, 1, 4096, 4096}));
 
   EXPECT_EQ(shared.layout.widths, alone.layout.widths);
   EXPECT_LT(shared.bytes_read_here, 4 * datafile::FILE_BLOCK_SIZE);
@@ -343,9 +358,9 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
     std::vector<std::string> lines{std::string(reader.read_line())};
     const std::uint64_t first = reader.offset();
     const auto part_of = [&](std::uint64_t limit) { return (limit - first) / PART_BYTES - 1; };
-    std::vector<std::vector<std::string>> kept(4);
     SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
     ASSERT_TRUE(parts.planned());
+    std::vector<std::vector<std::string>> kept(parts.slots());
     const SharedParts::Running running = parts.start([&](std::size_t, std::size_t slot,
                                                          datafile::SequentialReader& part_reader,
                                                          std::uint64_t limit) {
@@ -393,6 +408,147 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
       EXPECT_FALSE(place.empty());
     }
   }
+}
+
+// The parts of `content` behind its title, read by `parts` as lines, each part's by `read_part`
+// on its reader; what the threads and the run's own reader read, in order.
+struct ReadInParts {
+  std::vector<std::string> lines;
+  std::vector<std::uint64_t> read_alone;  // the limits of the parts that the run's reader read
+};
+
+ReadInParts read_lines_in_parts(
+    SharedParts& parts, datafile::SequentialReader& reader, std::vector<std::string> lines,
+    const std::function<void(std::size_t worker)>& before_part) {
+  ReadInParts read;
+  read.lines = std::move(lines);
+  std::vector<std::vector<std::string>> kept(parts.slots());
+  const auto read_part = [](datafile::SequentialReader& part_reader, std::uint64_t limit,
+                            std::vector<std::string>& into) {
+    while (!part_reader.at_end() && !SharedParts::at_part_end(part_reader, limit)) {
+      into.emplace_back(part_reader.read_line());
+    }
+    return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
+  };
+  const SharedParts::Running running =
+      parts.start([&](std::size_t worker, std::size_t slot,
+                      datafile::SequentialReader& part_reader, std::uint64_t limit) {
+        before_part(worker);
+        kept[slot].clear();
+        return read_part(part_reader, limit, kept[slot]);
+      });
+  EXPECT_TRUE(running);
+  parts.take_parts(
+      [&](std::size_t slot) {
+        read.lines.insert(read.lines.end(), kept[slot].begin(), kept[slot].end());
+      },
+      [&](std::uint64_t from, std::uint64_t limit) {
+        read.read_alone.push_back(limit);
+        reader.resume_at(from);
+        return read_part(reader, limit, read.lines);
+      });
+  return read;
+}
+
+TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) {
+  const std::string content = fund_list(5000);
+  testing::FaultFileSystem fs;
+  fs.transfers_on_threads = true;
+  fs.files[INPUT_PATH] = content;
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  reader.open("ZK.CSV");
+  std::vector<std::string> title{std::string(reader.read_line())};
+  SharedParts parts(reader, {4, 1}, 4096, 2);
+  ASSERT_TRUE(parts.planned());
+  ASSERT_EQ(parts.workers(), 3u);
+  const std::size_t own_thread = parts.workers() - 1;
+
+  // The threads hold their first parts until the run's own thread has worked on one (or long
+  // past when it should have): the part due is then never ready when it looks, and it must
+  // take the parts behind.
+  std::mutex mutex;
+  std::condition_variable worked;
+  int own_parts = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const ReadInParts read = read_lines_in_parts(parts, reader, title, [&](std::size_t worker) {
+    std::unique_lock lock(mutex);
+    if (worker == own_thread) {
+      ++own_parts;
+      worked.notify_all();
+    } else {
+      worked.wait_until(lock, give_up, [&] { return own_parts > 0; });
+    }
+  });
+
+  EXPECT_GT(own_parts, 0);
+  EXPECT_TRUE(read.read_alone.empty());
+  std::string text;
+  for (const std::string& line : read.lines) text += line + "\r\n";
+  EXPECT_EQ(text, content);
+}
+
+// A file system whose reads of a file's bytes in place, on one thread, come back interrupted
+// by a stop signal, the first INTERRUPTS of them: the run's own thread meets the signal in a
+// part it works on.
+class SignalInReadsInPlace : public testing::ForwardingFileSystem {
+ public:
+  static constexpr int INTERRUPTS = 100;
+  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks,
+                       std::thread::id thread)
+      : ForwardingFileSystem(inner), checks_(checks), thread_(thread) {}
+  platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
+                                   std::size_t size) override {
+    if (std::this_thread::get_id() != thread_ || interrupted == INTERRUPTS) {
+      return ForwardingFileSystem::read_at(handle, offset, buffer, size);
+    }
+    ++interrupted;
+    checks_.request_signal(SIGTERM);
+    return {0, platform::Refusal::interrupted};
+  }
+  int interrupted = 0;
+
+ private:
+  run::RunChecks& checks_;
+  const std::thread::id thread_;
+};
+
+TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheRun) {
+  const std::string content = fund_list(5000);
+  testing::FaultFileSystem inner;
+  inner.transfers_on_threads = true;
+  inner.files[INPUT_PATH] = content;
+  run::RunChecks checks;
+  SignalInReadsInPlace fs(inner, checks, std::this_thread::get_id());
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  reader.set_checks(&checks);
+  reader.open("ZK.CSV");
+  std::vector<std::string> title{std::string(reader.read_line())};
+  std::optional<int> signal_number;
+  {
+    SharedParts parts(reader, {4, 1}, 4096, 2);
+    ASSERT_TRUE(parts.planned());
+    // The threads hold their parts until the signal has come (or long past when it should
+    // have), so that the run's own thread works on the parts behind.
+    const std::size_t own_thread = parts.workers() - 1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+      read_lines_in_parts(parts, reader, title, [&](std::size_t worker) {
+        while (worker != own_thread && !checks.stop_requested() &&
+               std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+    } catch (const run::RunSignal& signal) {
+      signal_number = signal.signal_number();
+    }
+  }
+  EXPECT_EQ(signal_number, SIGTERM);
+  // Acted on in the read that the signal interrupted, as the run's own reader would.
+  EXPECT_EQ(fs.interrupted, 1);
+  reader.close();
+  EXPECT_TRUE(inner.all_closed());
 }
 
 // --- Pass 3
@@ -460,7 +616,7 @@ TEST(SharedReport, WriteAPlainFileOnThreadsAsTheReaderAlone) {
   // Blocks of 19 rows end everywhere in the parts, and the rows hold empty values.
   const std::string content = fund_list(20000);
   const Written alone = convert(content, {});
-  const Written shared = convert(content, {4, 1, 4096});
+  const Written shared = convert(content, waiting({4, 1, 4096}));
 
   EXPECT_EQ(shared.failure, std::nullopt);
   EXPECT_TRUE(shared.report == alone.report);
@@ -479,7 +635,7 @@ TEST(SharedReport, HoldWhereAPartEndsRightAtABlockEnd) {
     content += row + std::string(62 - row.size(), ' ') + "\r\n";
   }
   const Written alone = convert(content, {});
-  const Written shared = convert(content, {4, 1, 4096});
+  const Written shared = convert(content, waiting({4, 1, 4096}));
 
   EXPECT_TRUE(shared.report == alone.report);
   // The run's own thread read its first block only.
@@ -493,7 +649,7 @@ TEST(SharedReport, ShareAgainBehindAPartThatDoesNotHold) {
   const std::size_t middle = content.find("\r\n", content.size() / 2) + 2;
   content.insert(middle, "\"Odd\r\nName\",X,1,2\r\n\"Another\r\nOne\",Y,3,4\r\n");
   const Written alone = convert(content, {});
-  const Written shared = convert(content, {4, 1, 4096});
+  const Written shared = convert(content, waiting({4, 1, 4096}));
 
   EXPECT_TRUE(shared.report == alone.report);
   EXPECT_LT(shared.bytes_read_here, 4 * datafile::FILE_BLOCK_SIZE);

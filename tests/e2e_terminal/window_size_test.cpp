@@ -121,19 +121,20 @@ TEST_F(WindowSizeTest, WhileConvertingShowsWhatFitsAndBackAtTheStartSizeEndsAsAn
 
   TerminalRun run;
   ASSERT_TRUE(converting_large_input(run));
+  // Ctrl+S holds the conversion at its next check, so that it cannot end before each window
+  // has been looked at, however fast the machine; the run draws the screen again for a new
+  // size at a check and while held alike.
+  run.keys({"C-s"});
   const std::vector<std::string> converting = lines_after_banner({NAME + "large.csv"});
   // The cursor is out of sight on line 17, below the answer: 10 lines show lines 8 to 17.
   for (const Window& window : {Window{20, 60, 1}, Window{10, 50, 8}}) {
     run.resize(window.lines, window.columns);
-    ASSERT_TRUE(run.wait_for(
-        [&](const Screen& s) {
-          return window_shows(window, converting, 17, 0)(s) || s.find("FINISHED").first != 0;
-        },
-        "the part of the screen that fits " + described(window)));
-    ASSERT_EQ(run.screen().find("FINISHED").first, 0)
-        << "the conversion was over before the window was drawn; the large input is too small";
+    ASSERT_TRUE(run.wait_for(window_shows(window, converting, 17, 0),
+                             "the part of the screen that fits " + described(window)));
   }
   run.resize(TerminalRun::HEIGHT, TerminalRun::WIDTH);
+  // Any key resumes the run, and is used up by it.
+  run.type("x");
   RunEnd end;
   ASSERT_TRUE(finish(run, "large.csv", end));
   EXPECT_EQ(end.screen, unresized.screen);
