@@ -342,86 +342,22 @@ TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
   }
 }
 
-TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
-  constexpr std::uint64_t PART_BYTES = 4096;
-  constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part whose thread finds no memory
-  const std::string content = fund_list(5000);
-  // Whether the run's own reader finds memory where the part's thread found none.
-  for (const bool reader_has_room : {true, false}) {
-    SCOPED_TRACE(reader_has_room ? "the reader has room" : "the reader has none either");
-    testing::FaultFileSystem fs;
-    fs.transfers_on_threads = true;
-    fs.files[INPUT_PATH] = content;
-    datafile::ChannelTable channels;
-    datafile::SequentialReader reader(fs, channels);
-    reader.open("ZK.CSV");
-    std::vector<std::string> lines{std::string(reader.read_line())};
-    const std::uint64_t first = reader.offset();
-    const auto part_of = [&](std::uint64_t limit) { return (limit - first) / PART_BYTES - 1; };
-    SharedParts parts(reader, {4, 1}, PART_BYTES, 3);
-    ASSERT_TRUE(parts.planned());
-    std::vector<std::vector<std::string>> kept(parts.slots());
-    const SharedParts::Running running = parts.start([&](std::size_t, std::size_t slot,
-                                                         datafile::SequentialReader& part_reader,
-                                                         std::uint64_t limit) {
-      if (part_of(limit) == SHORT_OF_MEMORY) throw std::bad_alloc();
-      kept[slot].clear();
-      while (!part_reader.at_end() && !SharedParts::at_part_end(part_reader, limit)) {
-        kept[slot].emplace_back(part_reader.read_line());
-      }
-      return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
-    });
-    ASSERT_TRUE(running);
-    std::vector<std::uint64_t> alone;  // the parts read by the run's own reader
-    std::string place;
-    const std::optional<int> failure = failure_of([&] {
-      try {
-        parts.take_parts(
-            [&](std::size_t slot) {
-              lines.insert(lines.end(), kept[slot].begin(), kept[slot].end());
-            },
-            [&](std::uint64_t from, std::uint64_t limit) {
-              alone.push_back(part_of(limit));
-              reader.resume_at(from);
-              while (!reader.at_end() && !SharedParts::at_part_end(reader, limit)) {
-                if (!reader_has_room) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-                lines.emplace_back(reader.read_line());
-              }
-              return reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
-            });
-      } catch (const run::RunError& error) {
-        place = error.place().text();
-        throw;
-      }
-    });
-    ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(alone.front(), SHORT_OF_MEMORY);
-    if (reader_has_room) {
-      EXPECT_EQ(failure, std::nullopt);
-      // What one reader reads.
-      std::string read;
-      for (const std::string& line : lines) read += line + "\r\n";
-      EXPECT_EQ(read, content);
-      EXPECT_EQ(alone.size(), 1u);
-    } else {
-      EXPECT_EQ(failure, run::OUT_OF_MEMORY);
-      EXPECT_FALSE(place.empty());
-    }
-  }
-}
-
-// The parts of `content` behind its title, read by `parts` as lines, each part's by `read_part`
-// on its reader; what the threads and the run's own reader read, in order.
+// The lines of a file behind its title, read in parts: what the parts' workers and the run's own
+// reader read, in order, and which parts the run's own reader read alone.
 struct ReadInParts {
   std::vector<std::string> lines;
-  std::vector<std::uint64_t> read_alone;  // the limits of the parts that the run's reader read
+  std::vector<std::uint64_t> read_alone;  // the limits of those parts
 };
 
+// Reads the rest of `reader`'s file, which stands behind its title `title`, in `parts`;
+// before_part(worker, limit) comes before each part that a worker reads, before_alone(limit)
+// before each that the run's own reader reads alone.
 ReadInParts read_lines_in_parts(
-    SharedParts& parts, datafile::SequentialReader& reader, std::vector<std::string> lines,
-    const std::function<void(std::size_t worker)>& before_part) {
+    SharedParts& parts, datafile::SequentialReader& reader, std::string_view title,
+    const std::function<void(std::size_t worker, std::uint64_t limit)>& before_part,
+    const std::function<void(std::uint64_t limit)>& before_alone = [](std::uint64_t) {}) {
   ReadInParts read;
-  read.lines = std::move(lines);
+  read.lines.emplace_back(title);
   std::vector<std::vector<std::string>> kept(parts.slots());
   const auto read_part = [](datafile::SequentialReader& part_reader, std::uint64_t limit,
                             std::vector<std::string>& into) {
@@ -433,7 +369,7 @@ ReadInParts read_lines_in_parts(
   const SharedParts::Running running =
       parts.start([&](std::size_t worker, std::size_t slot,
                       datafile::SequentialReader& part_reader, std::uint64_t limit) {
-        before_part(worker);
+        before_part(worker, limit);
         kept[slot].clear();
         return read_part(part_reader, limit, kept[slot]);
       });
@@ -444,22 +380,87 @@ ReadInParts read_lines_in_parts(
       },
       [&](std::uint64_t from, std::uint64_t limit) {
         read.read_alone.push_back(limit);
+        before_alone(limit);
         reader.resume_at(from);
         return read_part(reader, limit, read.lines);
       });
   return read;
 }
 
-TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) {
-  const std::string content = fund_list(5000);
-  testing::FaultFileSystem fs;
+std::string crlf_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// `content` as the input of a file system that reads in place on threads.
+void put_shared_input(testing::FaultFileSystem& fs, const std::string& content) {
   fs.transfers_on_threads = true;
   fs.files[INPUT_PATH] = content;
+}
+
+// That input open, its title read.
+struct OpenedInput {
+  explicit OpenedInput(const std::string& content) {
+    put_shared_input(fs, content);
+    reader.open("ZK.CSV");
+    title = reader.read_line();
+  }
+  testing::FaultFileSystem fs;
   datafile::ChannelTable channels;
-  datafile::SequentialReader reader(fs, channels);
-  reader.open("ZK.CSV");
-  std::vector<std::string> title{std::string(reader.read_line())};
-  SharedParts parts(reader, {4, 1}, 4096, 2);
+  datafile::SequentialReader reader{fs, channels};
+  std::string title;
+};
+
+TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
+  constexpr std::uint64_t PART_BYTES = 4096;
+  constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part whose worker finds no memory
+  const std::string content = fund_list(5000);
+  // Whether the run's own reader finds memory where the part's worker found none.
+  for (const bool reader_has_room : {true, false}) {
+    SCOPED_TRACE(reader_has_room ? "the reader has room" : "the reader has none either");
+    OpenedInput input(content);
+    const std::uint64_t first = input.reader.offset();
+    const auto part_of = [&](std::uint64_t limit) { return (limit - first) / PART_BYTES - 1; };
+    SharedParts parts(input.reader, {4, 1}, PART_BYTES, 3);
+    ASSERT_TRUE(parts.planned());
+    ReadInParts read;
+    std::vector<std::uint64_t> alone;  // the parts read by the run's own reader
+    std::string place;
+    const std::optional<int> failure = failure_of([&] {
+      try {
+        read = read_lines_in_parts(
+            parts, input.reader, input.title,
+            [&](std::size_t, std::uint64_t limit) {
+              if (part_of(limit) == SHORT_OF_MEMORY) throw std::bad_alloc();
+            },
+            [&](std::uint64_t limit) {
+              alone.push_back(part_of(limit));
+              if (!reader_has_room) run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
+            });
+      } catch (const run::RunError& error) {
+        place = error.place().text();
+        throw;
+      }
+    });
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone.front(), SHORT_OF_MEMORY);
+    if (reader_has_room) {
+      EXPECT_EQ(failure, std::nullopt);
+      // What one reader reads.
+      EXPECT_EQ(crlf_text(read.lines), content);
+      EXPECT_EQ(alone.size(), 1u);
+    } else {
+      EXPECT_EQ(failure, run::OUT_OF_MEMORY);
+      EXPECT_FALSE(place.empty());
+    }
+  }
+}
+
+TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) {
+  const std::string content = fund_list(5000);
+  OpenedInput input(content);
+  SharedParts parts(input.reader, {4, 1}, 4096, 2);
   ASSERT_TRUE(parts.planned());
   ASSERT_EQ(parts.workers(), 3u);
   const std::size_t own_thread = parts.workers() - 1;
@@ -471,21 +472,20 @@ TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) 
   std::condition_variable worked;
   int own_parts = 0;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const ReadInParts read = read_lines_in_parts(parts, reader, title, [&](std::size_t worker) {
-    std::unique_lock lock(mutex);
-    if (worker == own_thread) {
-      ++own_parts;
-      worked.notify_all();
-    } else {
-      worked.wait_until(lock, give_up, [&] { return own_parts > 0; });
-    }
-  });
+  const ReadInParts read =
+      read_lines_in_parts(parts, input.reader, input.title, [&](std::size_t worker, std::uint64_t) {
+        std::unique_lock lock(mutex);
+        if (worker == own_thread) {
+          ++own_parts;
+          worked.notify_all();
+        } else {
+          worked.wait_until(lock, give_up, [&] { return own_parts > 0; });
+        }
+      });
 
   EXPECT_GT(own_parts, 0);
   EXPECT_TRUE(read.read_alone.empty());
-  std::string text;
-  for (const std::string& line : read.lines) text += line + "\r\n";
-  EXPECT_EQ(text, content);
+  EXPECT_EQ(crlf_text(read.lines), content);
 }
 
 // A file system whose reads of a file's bytes in place, on one thread, come back interrupted
@@ -516,15 +516,14 @@ class SignalInReadsInPlace : public testing::ForwardingFileSystem {
 TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheRun) {
   const std::string content = fund_list(5000);
   testing::FaultFileSystem inner;
-  inner.transfers_on_threads = true;
-  inner.files[INPUT_PATH] = content;
+  put_shared_input(inner, content);
   run::RunChecks checks;
   SignalInReadsInPlace fs(inner, checks, std::this_thread::get_id());
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
   reader.set_checks(&checks);
   reader.open("ZK.CSV");
-  std::vector<std::string> title{std::string(reader.read_line())};
+  const std::string title(reader.read_line());
   std::optional<int> signal_number;
   {
     SharedParts parts(reader, {4, 1}, 4096, 2);
@@ -534,7 +533,7 @@ TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheR
     const std::size_t own_thread = parts.workers() - 1;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     try {
-      read_lines_in_parts(parts, reader, title, [&](std::size_t worker) {
+      read_lines_in_parts(parts, reader, title, [&](std::size_t worker, std::uint64_t) {
         while (worker != own_thread && !checks.stop_requested() &&
                std::chrono::steady_clock::now() < give_up) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
