@@ -9,7 +9,7 @@ namespace de103::conversion {
 WorkSharing WorkSharing::for_processors(unsigned processors) {
   WorkSharing sharing;
   if (processors >= 2) {
-    sharing.threads = std::min(processors, MAX_THREADS);
+    sharing.threads = std::min(processors, MAX_SCAN_THREADS);
     sharing.row_threads = std::clamp(processors - 1, 2u, MAX_THREADS);
   }
   sharing.transfer_threads = processors > 1;

@@ -10,6 +10,9 @@ namespace de103::conversion {
 // own thread alone.
 struct WorkSharing {
   static constexpr unsigned MAX_THREADS = 5;
+  // The width scan's parts keep nothing but a width per column, and its readers' blocks go back
+  // before the rows begin: it may take more threads.
+  static constexpr unsigned MAX_SCAN_THREADS = 16;
   static constexpr std::uint64_t MIN_SHARE = std::uint64_t{4} << 20;
 
   static constexpr std::uint64_t PART_BYTES = std::uint64_t{32} << 10;
@@ -47,9 +50,9 @@ struct WorkSharing {
   bool owner_works = true;
 
   // For a process that may use `processors` processors: from two on, a thread per processor
-  // for the width scan and one fewer for the rows, at least two and up to MAX_THREADS each,
-  // ROW_PARTS_AHEAD parts of rows ahead, and the transfers on threads of their own; with one
-  // processor, no thread besides the run's own.
+  // for the width scan, up to MAX_SCAN_THREADS, and one fewer for the rows, at least two and up
+  // to MAX_THREADS, ROW_PARTS_AHEAD parts of rows ahead, and the transfers on threads of their
+  // own; with one processor, no thread besides the run's own.
   static WorkSharing for_processors(unsigned processors);
   // For the processors that this process may use.
   static WorkSharing for_host();

@@ -1,6 +1,6 @@
 // The threads of a run fit the processors it may use: none besides the run's own on one; from
-// two on, the transfers' threads, a thread per processor for the width scan and one fewer for
-// the rows, at least two and up to MAX_THREADS each.
+// two on, the transfers' threads, a thread per processor for the width scan, up to
+// MAX_SCAN_THREADS, and one fewer for the rows, at least two and up to MAX_THREADS.
 #include "conversion/work_sharing.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,9 @@ TEST(WorkSharing, ThreadsFitTheProcessors) {
                         {3, 3, 2, true},
                         {4, 4, 3, true},
                         {5, 5, 4, true},
-                        {6, 5, 5, true},
-                        {64, WorkSharing::MAX_THREADS, WorkSharing::MAX_THREADS, true}};
+                        {6, 6, 5, true},
+                        {15, 15, WorkSharing::MAX_THREADS, true},
+                        {64, WorkSharing::MAX_SCAN_THREADS, WorkSharing::MAX_THREADS, true}};
   for (const Case& c : cases) {
     const WorkSharing sharing = WorkSharing::for_processors(c.processors);
     EXPECT_EQ(sharing.threads, c.threads) << c.processors << " processors";
