@@ -36,13 +36,20 @@ inline const FileNames ZK_NAMES{.typed_name = "ZK.CSV",
                                 .long_name = ""};
 
 // Every text followed by CR LF, as the input files are saved.
-inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
+template <class Lines>
+std::string crlf_lines_of(const Lines& lines) {
   std::string text;
   for (std::string_view line : lines) {
     text += line;
     text += "\r\n";
   }
   return text;
+}
+inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
+  return crlf_lines_of(lines);
+}
+inline std::string crlf_lines(const std::vector<std::string>& lines) {
+  return crlf_lines_of(lines);
 }
 
 // The six lines of the fund price list, with a byte above 127 in the last name.

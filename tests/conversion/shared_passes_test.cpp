@@ -387,12 +387,6 @@ ReadInParts read_lines_in_parts(
   return read;
 }
 
-std::string crlf_text(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // `content` as the input of a file system that reads in place on threads.
 void put_shared_input(testing::FaultFileSystem& fs, const std::string& content) {
   fs.transfers_on_threads = true;
@@ -402,13 +396,11 @@ void put_shared_input(testing::FaultFileSystem& fs, const std::string& content) 
 // That input open, its title read.
 struct OpenedInput {
   explicit OpenedInput(const std::string& content) {
-    put_shared_input(fs, content);
-    reader.open("ZK.CSV");
-    title = reader.read_line();
+    put_shared_input(files.fs, content);
+    files.reader.open("ZK.CSV");
+    title = files.reader.read_line();
   }
-  testing::FaultFileSystem fs;
-  datafile::ChannelTable channels;
-  datafile::SequentialReader reader{fs, channels};
+  test_support::PassFiles files;
   std::string title;
 };
 
@@ -420,9 +412,9 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
   for (const bool reader_has_room : {true, false}) {
     SCOPED_TRACE(reader_has_room ? "the reader has room" : "the reader has none either");
     OpenedInput input(content);
-    const std::uint64_t first = input.reader.offset();
+    const std::uint64_t first = input.files.reader.offset();
     const auto part_of = [&](std::uint64_t limit) { return (limit - first) / PART_BYTES - 1; };
-    SharedParts parts(input.reader, {4, 1}, PART_BYTES, 3);
+    SharedParts parts(input.files.reader, {4, 1}, PART_BYTES, 3);
     ASSERT_TRUE(parts.planned());
     ReadInParts read;
     std::vector<std::uint64_t> alone;  // the parts read by the run's own reader
@@ -430,7 +422,7 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
     const std::optional<int> failure = failure_of([&] {
       try {
         read = read_lines_in_parts(
-            parts, input.reader, input.title,
+            parts, input.files.reader, input.title,
             [&](std::size_t, std::uint64_t limit) {
               if (part_of(limit) == SHORT_OF_MEMORY) throw std::bad_alloc();
             },
@@ -448,7 +440,7 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
     if (reader_has_room) {
       EXPECT_EQ(failure, std::nullopt);
       // What one reader reads.
-      EXPECT_EQ(crlf_text(read.lines), content);
+      EXPECT_EQ(crlf_lines(read.lines), content);
       EXPECT_EQ(alone.size(), 1u);
     } else {
       EXPECT_EQ(failure, run::OUT_OF_MEMORY);
@@ -460,7 +452,7 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
 TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) {
   const std::string content = fund_list(5000);
   OpenedInput input(content);
-  SharedParts parts(input.reader, {4, 1}, 4096, 2);
+  SharedParts parts(input.files.reader, {4, 1}, 4096, 2);
   ASSERT_TRUE(parts.planned());
   ASSERT_EQ(parts.workers(), 3u);
   const std::size_t own_thread = parts.workers() - 1;
@@ -472,8 +464,8 @@ TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) 
   std::condition_variable worked;
   int own_parts = 0;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const ReadInParts read =
-      read_lines_in_parts(parts, input.reader, input.title, [&](std::size_t worker, std::uint64_t) {
+  const ReadInParts read = read_lines_in_parts(
+      parts, input.files.reader, input.title, [&](std::size_t worker, std::uint64_t) {
         std::unique_lock lock(mutex);
         if (worker == own_thread) {
           ++own_parts;
@@ -485,7 +477,7 @@ TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) 
 
   EXPECT_GT(own_parts, 0);
   EXPECT_TRUE(read.read_alone.empty());
-  EXPECT_EQ(crlf_text(read.lines), content);
+  EXPECT_EQ(crlf_lines(read.lines), content);
 }
 
 // A file system whose reads of a file's bytes in place, on one thread, come back interrupted
