@@ -1,19 +1,24 @@
 #include "platform/worker_thread.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace de103::platform {
 namespace {
 
-constexpr auto WAKE_INTERVAL = std::chrono::milliseconds(5);
+// A worker told to stop mostly ends within microseconds, once it sees that it must: it is
+// looked at again soon at first, then less and less often, up to every WAKE_INTERVAL. (A first
+// look only after WAKE_INTERVAL would add that much to every run that stops a worker.)
+constexpr auto FIRST_LOOK = std::chrono::microseconds(20);
+constexpr auto WAKE_INTERVAL = std::chrono::microseconds(5000);
 
 }  // namespace
 
 void join_workers(std::span<std::thread> threads, const std::function<bool()>& all_ended) {
-  while (!all_ended()) {
+  for (auto wait = FIRST_LOOK; !all_ended(); wait = std::min(2 * wait, WAKE_INTERVAL)) {
     // A thread that has ended but is not joined yet may still be woken.
     for (std::thread& thread : threads) wake_worker(thread);
-    std::this_thread::sleep_for(WAKE_INTERVAL);
+    std::this_thread::sleep_for(wait);
   }
   for (std::thread& thread : threads) {
     if (thread.joinable()) thread.join();
