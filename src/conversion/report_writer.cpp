@@ -122,6 +122,7 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
         return laid_out[slot].lay_out(*makers[worker], limit);
       });
   if (!running) return false;
+  if (!sharing.write_behind_shared_rows) writer_.write_in_place();
   parts.take_parts([&](std::size_t slot) { write_part(laid_out[slot]); },
                    [&](std::uint64_t from, std::uint64_t limit) {
                      if (from != reader_.offset() || !rows.reader_behind_record()) {

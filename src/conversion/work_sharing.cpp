@@ -13,6 +13,9 @@ WorkSharing WorkSharing::for_processors(unsigned processors) {
     sharing.row_threads = std::clamp(processors - 1, 2u, MAX_THREADS);
   }
   sharing.transfer_threads = processors > 1;
+  // With two, the threads of the rows keep both busy: a thread that writes behind them would
+  // only take turns with them.
+  sharing.write_behind_shared_rows = processors > 2;
   sharing.records_per_part = 4;
   sharing.row_parts_ahead = ROW_PARTS_AHEAD;
   return sharing;

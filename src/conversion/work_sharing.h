@@ -48,11 +48,15 @@ struct WorkSharing {
   unsigned row_thread_count() const { return row_threads > 0 ? row_threads : threads; }
   // Whether the run's own thread works on parts too, whenever the part due is not ready.
   bool owner_works = true;
+  // Whether the report may still be written behind, on a thread of its own, once its rows are
+  // laid out on threads.
+  bool write_behind_shared_rows = true;
 
   // For a process that may use `processors` processors: from two on, a thread per processor
   // for the width scan, up to MAX_SCAN_THREADS, and one fewer for the rows, at least two and up
   // to MAX_THREADS, ROW_PARTS_AHEAD parts of rows ahead, and the transfers on threads of their
-  // own; with one processor, no thread besides the run's own.
+  // own, but for the writing behind of rows laid out on threads with two processors; with one
+  // processor, no thread besides the run's own.
   static WorkSharing for_processors(unsigned processors);
   // For the processors that this process may use.
   static WorkSharing for_host();

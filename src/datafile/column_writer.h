@@ -226,6 +226,12 @@ class ColumnWriter final : public OpenChannel {
   // Hands over the waiting bytes and closes; closing a writer that is not open does nothing.
   void close(const run::CallSite& where = run::CallSite::current()) override;
 
+  // From now on the blocks of the file are written as they are handed over, unless they are
+  // written behind already (WriteBehind::write_in_place).
+  void write_in_place() {
+    if (blocks_) blocks_->write_in_place();
+  }
+
   bool is_open() const { return open_; }
   // The run's checks, made before each operation; none when unset. A write that a signal
   // interrupts acts on a stop signal at once; once the run stops, it is given up.

@@ -54,6 +54,9 @@ class WriteBehind {
   // `where`, with the file cut to length 0 in front of them when `cut`; block() is then another
   // block. The thread starts with the first full block: a short file is written here.
   std::optional<Refused> hand_over(std::size_t size, bool cut, const run::CallSite& where);
+  // From now on the blocks are written as they are handed over, unless the thread has started
+  // already: it then goes on writing them.
+  void write_in_place() { tried_thread_ = true; }
   // Writes `size` bytes from `data` at once, behind every block handed over.
   std::optional<Refused> write_now(const char* data, std::size_t size, const run::CallSite& where);
   // Waits until every block handed over has been written or one was refused.

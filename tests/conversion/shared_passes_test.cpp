@@ -3,6 +3,7 @@
 // the file is split.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -90,18 +91,28 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
 
 // Ways of sharing: threads, parts from a few bytes to many blocks, and parts of rows laid out
 // ahead by each thread.
-const WorkSharing SHARINGS[] = {{2, 1, 13, 13},       {3, 1, 97, 97},
-                                {4, 1, 1000, 1000},   {4, 1, 8192, 8192},
-                                {4, 1, 8192, 70000},  {3, 1, 97, 97, 0, true, 5},
-                                {5, 1, 13, 13, 0, true, 12},
-                                {.threads = 3, .min_share = 1, .part_bytes = 97,
-                                 .scan_part_bytes = 97, .owner_works = false}};
+const WorkSharing SHARINGS[] = {
+    {2, 1, 13, 13},
+    {3, 1, 97, 97},
+    {4, 1, 1000, 1000},
+    {4, 1, 8192, 8192},
+    {4, 1, 8192, 70000},
+    {3, 1, 97, 97, 0, true, 5},
+    {5, 1, 13, 13, 0, true, 12},
+    {.threads = 3, .min_share = 1, .part_bytes = 97, .scan_part_bytes = 97, .owner_works = false},
+    {.threads = 2,
+     .min_share = 1,
+     .part_bytes = 97,
+     .scan_part_bytes = 97,
+     .write_behind_shared_rows = false}};
 
 std::string sharing_text(const WorkSharing& sharing) {
   return std::to_string(sharing.threads) + " threads" +
-         (sharing.owner_works ? "" : ", the run's own thread waiting") + ", parts of " +
-         std::to_string(sharing.part_bytes) + " and " + std::to_string(sharing.scan_part_bytes) +
-         ", " + std::to_string(sharing.row_parts_ahead) + " parts of rows ahead";
+         (sharing.owner_works ? "" : ", the run's own thread waiting") +
+         (sharing.write_behind_shared_rows ? "" : ", the shared rows written in place") +
+         ", parts of " + std::to_string(sharing.part_bytes) + " and " +
+         std::to_string(sharing.scan_part_bytes) + ", " + std::to_string(sharing.row_parts_ahead) +
+         " parts of rows ahead";
 }
 
 // `sharing` with the run's own thread only waiting for the parts: what it reads is then read
@@ -552,6 +563,7 @@ struct Written {
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader in pass 3
   std::uint64_t bytes_read_here = 0;     // by the run's own thread in pass 3, in place or not
   std::vector<std::string> writes;       // the writes of the report, in order
+  bool written_by_run = false;           // every write of the report by the run's own thread
   bool all_closed = false;
 };
 
@@ -587,6 +599,10 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   for (const std::string& entry : fs.log) {
     if (entry.rfind("write ", 0) == 0) written.writes.push_back(entry);
   }
+  const std::vector<std::thread::id> write_threads = fs.write_threads();
+  written.written_by_run =
+      std::all_of(write_threads.begin(), write_threads.end(),
+                  [](std::thread::id id) { return id == std::this_thread::get_id(); });
   return written;
 }
 
@@ -614,6 +630,20 @@ TEST(SharedReport, WriteAPlainFileOnThreadsAsTheReaderAlone) {
   EXPECT_EQ(shared.writes, alone.writes);
   // The run's own thread read the header's block only: the rest was read by the others.
   EXPECT_LT(shared.bytes_read_here, content.size() / 10);
+}
+
+TEST(SharedReport, WriteTheRowsLaidOutOnThreadsInPlaceWhereNotToBeWrittenBehind) {
+  const std::string content = fund_list(20000);
+  WorkSharing in_place{4, 1, 4096};
+  in_place.write_behind_shared_rows = false;
+  const Written alone = convert(content, {});
+  const Written shared = convert(content, in_place);
+  const Written behind = convert(content, {4, 1, 4096});
+
+  EXPECT_TRUE(shared.report == alone.report);
+  EXPECT_EQ(shared.writes, alone.writes);
+  EXPECT_TRUE(shared.written_by_run);
+  EXPECT_FALSE(behind.written_by_run);
 }
 
 TEST(SharedReport, HoldWhereAPartEndsRightAtABlockEnd) {

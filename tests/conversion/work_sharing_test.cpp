@@ -29,6 +29,7 @@ TEST(WorkSharing, ThreadsFitTheProcessors) {
     EXPECT_EQ(sharing.threads, c.threads) << c.processors << " processors";
     EXPECT_EQ(sharing.row_thread_count(), c.row_threads) << c.processors << " processors";
     EXPECT_EQ(sharing.transfer_threads, c.transfer_threads) << c.processors << " processors";
+    EXPECT_EQ(sharing.write_behind_shared_rows, c.processors > 2) << c.processors << " processors";
     EXPECT_EQ(sharing.row_parts_ahead, WorkSharing::ROW_PARTS_AHEAD);
   }
 }
