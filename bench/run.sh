@@ -2,8 +2,9 @@
 # Times de103 against the I/O floor and the tools a user would pick instead, on generated fund
 # files, and checks that every report is byte for byte the one the unoptimised program wrote.
 #
-#   bench/run.sh                 the full run: 20 MB, 200 MB, 1 GB, a wide and a narrow file,
-#                                one of 16,382 columns and one of a field per line
+#   bench/run.sh                 the full run: 5 MB (too small to share the passes), 20 MB,
+#                                200 MB, 1 GB, a wide and a narrow file, one of 16,382 columns
+#                                and one of a field per line
 #   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI)
 #   bench/run.sh --record BIN    writes bench/checksums.txt from the reports of BIN
 #
@@ -60,8 +61,9 @@ if [ $mode = smoke ]; then
   [ $peers = some ] && peers=installed
   dir=$dir-smoke
 else
-  files=("F20M.CSV 1 20 12" "F200M.CSV 2 200 12" "F1G.CSV 3 1000 12" "WIDE.CSV 4 100 60"
-    "NARROW.CSV 5 100 3" "WIDEST.CSV 6 50 16382" "FIELDS.CSV 7 20 16382 fields")
+  files=("F5M.CSV 8 5 12" "F20M.CSV 1 20 12" "F200M.CSV 2 200 12" "F1G.CSV 3 1000 12"
+    "WIDE.CSV 4 100 60" "NARROW.CSV 5 100 3" "WIDEST.CSV 6 50 16382"
+    "FIELDS.CSV 7 20 16382 fields")
 fi
 if [ -n "$only" ]; then
   chosen=()
