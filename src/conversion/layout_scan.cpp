@@ -1,12 +1,15 @@
 #include "conversion/layout_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "conversion/shared_parts.h"
 #include "datafile/field_rules.h"
+#include "platform/processors.h"
 #include "run/run_error.h"
 
 namespace de103::conversion {
@@ -100,31 +103,59 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
   }
 }
 
+// The widths that the part in each slot measures, each slot's in cache lines of its own: the
+// threads write them for every field, and the widths of two threads in one line would move the
+// line from one's cache to the other's at every write.
+class SlotWidths {
+ public:
+  // Throws std::bad_alloc when there is no memory for them.
+  SlotWidths(std::size_t slots, int column_count)
+      : stride_(in_whole_lines(column_count)), storage_(slots * stride_ + PER_LINE) {
+    // The first slot's from a line's start on.
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+    first_ = storage_.data() + (0 - address) % platform::CACHE_LINE_BYTES / sizeof(MeasuredWidth);
+  }
+  MeasuredWidth* operator[](std::size_t slot) { return first_ + slot * stride_; }
+
+ private:
+  static constexpr std::size_t PER_LINE = platform::CACHE_LINE_BYTES / sizeof(MeasuredWidth);
+  static std::size_t in_whole_lines(int column_count) {
+    return (static_cast<std::size_t>(column_count) + PER_LINE - 1) / PER_LINE * PER_LINE;
+  }
+
+  std::size_t stride_;
+  std::vector<MeasuredWidth> storage_;
+  MeasuredWidth* first_ = nullptr;
+};
+
 // Measures the records part by part on other threads, when the file allows it, and the parts
 // whose guessed start does not hold here, into `measured`; false when the reader must measure
 // them all alone.
 bool measure_shared(datafile::SequentialReader& reader, int column_count,
                     std::vector<MeasuredWidth>& measured, const WorkSharing& sharing) {
   // The run's own thread adds up the parts' widths, and measures parts too.
-  SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads - 1);
+  SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads - 1,
+                    sharing.scan_parts_ahead);
   if (!parts.planned()) return false;
-  std::vector<std::vector<MeasuredWidth>> widths;
+  std::optional<SlotWidths> widths;
   try {
-    widths.assign(parts.slots(), std::vector<MeasuredWidth>(column_count, 0));
+    widths.emplace(parts.slots(), column_count);
   } catch (const std::bad_alloc&) {
     return false;
   }
   const SharedParts::Running running =
       parts.start([&](std::size_t, std::size_t slot, datafile::SequentialReader& part_reader,
                       std::uint64_t limit) {
-        std::fill(widths[slot].begin(), widths[slot].end(), 0);
-        return measure_records(part_reader, column_count, widths[slot].data(), limit, true);
+        MeasuredWidth* const slot_widths = (*widths)[slot];
+        std::fill_n(slot_widths, column_count, 0);
+        return measure_records(part_reader, column_count, slot_widths, limit, true);
       });
   if (!running) return false;
   parts.take_parts(
       [&](std::size_t slot) {
+        const MeasuredWidth* const slot_widths = (*widths)[slot];
         for (int column = 0; column < column_count; ++column) {
-          measured[column] = std::max(measured[column], widths[slot][column]);
+          measured[column] = std::max(measured[column], slot_widths[column]);
         }
       },
       [&](std::uint64_t from, std::uint64_t limit) {

@@ -8,14 +8,16 @@
 #include "conversion/row_layout.h"
 #include "conversion/row_maker.h"
 #include "conversion/shared_parts.h"
+#include "platform/processors.h"
 
 namespace de103::conversion {
 
 // The rows of one part of the report, laid out on a thread of its own as the writer would lay
 // them out behind the lead-in of the part's first row. That lead-in depends on where the writer
 // stands, and the header rows repeated among the rows on the rows in front: the writer puts
-// both in, and so the part keeps where each row ends and how long its lead-in is.
-class PartRows {
+// both in, and so the part keeps where each row ends and how long its lead-in is. The parts of
+// several threads each keep their state, written for every row, in cache lines of their own.
+class alignas(platform::CACHE_LINE_BYTES) PartRows {
  public:
   struct Row {
     std::uint32_t end;     // in the part's bytes

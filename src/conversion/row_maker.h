@@ -13,12 +13,14 @@
 #include "datafile/byte_kernels.h"
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
+#include "platform/processors.h"
 
 namespace de103::conversion {
 
 // The rows of the report, one record at a time: reads a record from a reader and lays out its
-// row by the run's row layout.
-class RowMaker {
+// row by the run's row layout. The makers of several threads each keep their state in cache
+// lines of their own.
+class alignas(platform::CACHE_LINE_BYTES) RowMaker {
  public:
   // Throws std::bad_alloc when there is no memory for its tables.
   RowMaker(datafile::SequentialReader& reader, const RowLayout& layout);

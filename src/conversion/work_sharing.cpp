@@ -18,6 +18,7 @@ WorkSharing WorkSharing::for_processors(unsigned processors) {
   sharing.write_behind_shared_rows = processors > 2;
   sharing.records_per_part = 4;
   sharing.row_parts_ahead = ROW_PARTS_AHEAD;
+  sharing.scan_parts_ahead = SCAN_PARTS_AHEAD_PER_THREAD * sharing.threads;
   return sharing;
 }
 

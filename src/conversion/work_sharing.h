@@ -40,6 +40,12 @@ struct WorkSharing {
   // writing, and the writing on them; each holds its rows in memory.
   unsigned row_parts_ahead = 0;
   static constexpr unsigned ROW_PARTS_AHEAD = 12;
+  // Parts of the width scan that the threads together may have measured ahead of the one whose
+  // widths the run's own thread takes, at least one each: a part keeps only its widths, and
+  // with few, a thread that is done waits for the run's own thread, which may be measuring a
+  // part itself.
+  unsigned scan_parts_ahead = 0;
+  static constexpr unsigned SCAN_PARTS_AHEAD_PER_THREAD = 2;
 
   // Threads that lay out the report's rows, the run's own included, which also writes them,
   // the laid-out parts into the report's blocks, and keeps the writing behind busy; 0 for as
@@ -54,9 +60,10 @@ struct WorkSharing {
 
   // For a process that may use `processors` processors: from two on, a thread per processor
   // for the width scan, up to MAX_SCAN_THREADS, and one fewer for the rows, at least two and up
-  // to MAX_THREADS, ROW_PARTS_AHEAD parts of rows ahead, and the transfers on threads of their
-  // own, but for the writing behind of rows laid out on threads with two processors; with one
-  // processor, no thread besides the run's own.
+  // to MAX_THREADS; ROW_PARTS_AHEAD parts of rows ahead, and SCAN_PARTS_AHEAD_PER_THREAD parts
+  // of the scan per thread; the transfers on threads of their own, but for the writing behind
+  // of rows laid out on threads with two processors. With one processor, no thread besides the
+  // run's own.
   static WorkSharing for_processors(unsigned processors);
   // For the processors that this process may use.
   static WorkSharing for_host();

@@ -13,6 +13,7 @@
 #include "datafile/read_ahead.h"
 #include "datafile/shared_reads.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
 #include "run/call_site.h"
 #include "run/run_checks.h"
 
@@ -27,7 +28,10 @@ inline constexpr std::size_t TEXT_READ_AHEAD = 32;
 // The texts returned by read_line and read_field stay valid until the next read. Every text
 // that read_field and read_fields return is followed by at least TEXT_READ_AHEAD readable
 // bytes, whatever they hold.
-class SequentialReader final : public OpenChannel {
+//
+// Readers of one file on several threads each write their own state for every field: each
+// takes cache lines of its own.
+class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenChannel {
  public:
   static constexpr unsigned char END_OF_TEXT = 0x1A;
 

@@ -97,8 +97,8 @@ const WorkSharing SHARINGS[] = {
     {4, 1, 1000, 1000},
     {4, 1, 8192, 8192},
     {4, 1, 8192, 70000},
-    {3, 1, 97, 97, 0, true, 5},
-    {5, 1, 13, 13, 0, true, 12},
+    {3, 1, 97, 97, 0, true, 5, 6},
+    {5, 1, 13, 13, 0, true, 12, 40},
     {.threads = 3, .min_share = 1, .part_bytes = 97, .scan_part_bytes = 97, .owner_works = false},
     {.threads = 2,
      .min_share = 1,
@@ -112,7 +112,8 @@ std::string sharing_text(const WorkSharing& sharing) {
          (sharing.write_behind_shared_rows ? "" : ", the shared rows written in place") +
          ", parts of " + std::to_string(sharing.part_bytes) + " and " +
          std::to_string(sharing.scan_part_bytes) + ", " + std::to_string(sharing.row_parts_ahead) +
-         " parts of rows ahead";
+         " and " + std::to_string(sharing.scan_parts_ahead) +
+         " parts of rows and of the scan ahead";
 }
 
 // `sharing` with the run's own thread only waiting for the parts: what it reads is then read

@@ -31,6 +31,7 @@ TEST(WorkSharing, ThreadsFitTheProcessors) {
     EXPECT_EQ(sharing.transfer_threads, c.transfer_threads) << c.processors << " processors";
     EXPECT_EQ(sharing.write_behind_shared_rows, c.processors > 2) << c.processors << " processors";
     EXPECT_EQ(sharing.row_parts_ahead, WorkSharing::ROW_PARTS_AHEAD);
+    EXPECT_EQ(sharing.scan_parts_ahead, 2 * c.threads) << c.processors << " processors";
   }
 }
 
