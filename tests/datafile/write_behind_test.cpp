@@ -65,30 +65,23 @@ TEST(WriteBehind, WritesAFileOfLessThanABlockOnTheCallersThread) {
 }
 
 TEST(WriteBehind, WritesInPlaceOnceToldToUnlessItsThreadHasStarted) {
-  const auto written_here = [](testing::FaultFileSystem& fs) {
-    std::vector<bool> here;
-    for (const std::thread::id id : fs.write_threads()) {
-      here.push_back(id == std::this_thread::get_id());
+  // Told before the first block, or once the thread writes: it then goes on with the rest.
+  for (const int told_before_block : {0, 3}) {
+    SCOPED_TRACE(told_before_block);
+    Writing writing;
+    for (int i = 0; i < 6; ++i) {
+      if (i == told_before_block) writing.blocks->write_in_place();
+      writing.hand_over(BLOCK, static_cast<char>('a' + i));
     }
-    return here;
-  };
-  Writing in_place;
-  in_place.blocks->write_in_place();
-  for (int i = 0; i < 6; ++i) in_place.hand_over(BLOCK, static_cast<char>('a' + i));
-  in_place.answers.push_back(in_place.blocks->drain());
-  EXPECT_TRUE(in_place.refusals().empty());
-  EXPECT_EQ(in_place.file(), in_place.expected);
-  EXPECT_EQ(written_here(in_place.fs), std::vector<bool>(6, true));
-
-  // Told once the thread writes: it goes on with the rest.
-  Writing behind;
-  for (int i = 0; i < 3; ++i) behind.hand_over(BLOCK, static_cast<char>('a' + i));
-  behind.blocks->write_in_place();
-  for (int i = 3; i < 6; ++i) behind.hand_over(BLOCK, static_cast<char>('a' + i));
-  behind.answers.push_back(behind.blocks->drain());
-  EXPECT_TRUE(behind.refusals().empty());
-  EXPECT_EQ(behind.file(), behind.expected);
-  EXPECT_EQ(written_here(behind.fs), std::vector<bool>(6, false));
+    writing.answers.push_back(writing.blocks->drain());
+    EXPECT_TRUE(writing.refusals().empty());
+    EXPECT_EQ(writing.file(), writing.expected);
+    const std::vector<std::thread::id> threads = writing.fs.write_threads();
+    EXPECT_EQ(threads.size(), 6u);
+    for (const std::thread::id id : threads) {
+      EXPECT_EQ(id == std::this_thread::get_id(), told_before_block == 0);
+    }
+  }
 }
 
 // With threads or without, the file gets the blocks in order, in writes of their sizes, behind
