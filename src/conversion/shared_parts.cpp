@@ -156,6 +156,9 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
       return;
     }
     if (stop_requested_.load(std::memory_order_relaxed)) return;
+    // Behind its limit a part needs little: the end of its last record. (A part of one block
+    // reads it from the byte in front of the share, up to the byte in front of the limit.)
+    reader.read_short_from(limit - 1);
     const Reached reached = work_(worker, part.slot, reader, limit);
     if (reached == Reached::given_up) return;
     part.data_ended = reached == Reached::data_end;

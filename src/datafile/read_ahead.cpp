@@ -1,5 +1,6 @@
 #include "datafile/read_ahead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -33,6 +34,7 @@ void ReadAhead::attach_at(platform::FileHandle handle, std::uint64_t offset) {
   handle_ = handle;
   positional_ = true;
   offset_ = offset;
+  short_from_ = UINT64_MAX;
   tried_thread_ = true;
   reads_ = 0;
   current_ = 0;
@@ -105,9 +107,14 @@ void ReadAhead::read(std::size_t slot, bool on_thread) {
   Block& block = results_[slot];
   block.data = blocks_[slot].get();
   ToldRead told(shared_, positional_ ? offset_ : plain_offset_);
+  std::size_t size = block_size_;
+  if (positional_ && offset_ >= short_from_) {
+    size = std::min(size, short_read_);
+    short_read_ = std::min(2 * short_read_, block_size_);
+  }
   for (;;) {
     if (positional_) {
-      block.got = file_system_.read_at(handle_, offset_, block.data, block_size_);
+      block.got = file_system_.read_at(handle_, offset_, block.data, size);
       offset_ += block.got.count;
     } else {
       block.got = file_system_.read(handle_, block.data, block_size_);

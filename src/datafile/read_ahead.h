@@ -52,6 +52,14 @@ class ReadAhead {
   // position of the file's plain reads alone: for reading one file in several places at once.
   // Stops the reading ahead and forgets the blocks read so far.
   void attach_at(platform::FileHandle handle, std::uint64_t offset);
+  // Of the reads with read_at, those that begin at or behind `offset` read SHORT_READ bytes at
+  // first, and twice as many each time after, up to a block: for a part of a file whose reader
+  // needs only a little behind `offset`, the end of a record that a block in front cut in two.
+  void read_short_from(std::uint64_t offset) {
+    short_from_ = offset;
+    short_read_ = SHORT_READ;
+  }
+  static constexpr std::size_t SHORT_READ = 4096;
   // The block before the first next(): nothing read, and room to write in.
   char* first_block() const { return blocks_[0].get(); }
 
@@ -84,6 +92,8 @@ class ReadAhead {
   std::size_t reads_ = 0;  // calls of next() so far
   bool positional_ = false;
   std::uint64_t offset_ = 0;        // of the next positional read
+  std::uint64_t short_from_ = UINT64_MAX;
+  std::size_t short_read_ = SHORT_READ;  // the bytes of the next read behind short_from_
   std::uint64_t plain_offset_ = 0;  // of the next plain read
   SharedReads* shared_ = nullptr;
   bool tried_thread_ = false;

@@ -56,6 +56,11 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   void open_shared(const SequentialReader& owner, std::uint64_t offset,
                    std::size_t block_size = FILE_BLOCK_SIZE,
                    const run::CallSite& where = run::CallSite::current());
+  // The reads of a reader opened with open_shared that begin at or behind `offset` read a few
+  // KB at first (ReadAhead::read_short_from), for a part that needs only a record's end there.
+  void read_short_from(std::uint64_t offset) {
+    if (blocks_) blocks_->read_short_from(offset);
+  }
   // Goes on reading at `offset`, a byte of the file, as though the bytes in front of it had
   // just been read; from there on the blocks are read in place. Only where shared_size tells.
   void resume_at(std::uint64_t offset, const run::CallSite& where = run::CallSite::current());

@@ -105,6 +105,37 @@ TEST(ReadAhead, GivesARefusalInItsPlace) {
   EXPECT_EQ(reads, 13u);
 }
 
+TEST(ReadAhead, ReadsInPlaceShortBehindTheOffsetItIsToldAndTwiceAsMuchEachTime) {
+  constexpr std::size_t LARGE = 8 * ReadAhead::SHORT_READ;
+  const std::string file = lettered_file(40, 0, SIZE_MAX);
+  testing::FaultFileSystem fs;
+  fs.files[PATH] = file;
+  ReadAhead blocks(fs, LARGE, PADDING, MARK);
+  const platform::FileHandle handle = fs.open_read(PATH).handle;
+  const auto read_sizes = [&](std::string& bytes) {
+    std::vector<std::size_t> sizes;
+    for (ReadAhead::Block block = blocks.next(); block.got.count > 0; block = blocks.next()) {
+      sizes.push_back(block.got.count);
+      bytes.append(block.data, block.got.count);
+    }
+    return sizes;
+  };
+
+  blocks.attach_at(handle, 0);
+  // The second read begins in front of the offset, the third behind it.
+  blocks.read_short_from(LARGE + 1);
+  std::string bytes;
+  EXPECT_EQ(read_sizes(bytes), (std::vector<std::size_t>{LARGE, LARGE, LARGE / 8, LARGE / 4,
+                                                         LARGE / 2, LARGE, LARGE, LARGE / 8}));
+  EXPECT_EQ(bytes, file);
+
+  // Attached again, it reads whole blocks.
+  blocks.attach_at(handle, 0);
+  bytes.clear();
+  EXPECT_EQ(read_sizes(bytes), std::vector<std::size_t>(5, LARGE));
+  EXPECT_EQ(bytes, file);
+}
+
 TEST(ReadAhead, StopsReadingWhenItsReaderStops) {
   Reading reading("");
   reading.fs.generated[PATH] = {"0123456789", std::uint64_t{1} << 40};
