@@ -89,8 +89,9 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   return measured;
 }
 
-// Ways of sharing: threads, parts from a few bytes to many blocks, and parts of rows laid out
-// ahead by each thread.
+// Ways of sharing: threads, parts from a few bytes to many blocks, parts of rows and of the scan
+// ahead of the one taken, the run's own thread only waiting, and the shared rows written in
+// place.
 const WorkSharing SHARINGS[] = {
     {2, 1, 13, 13},
     {3, 1, 97, 97},
