@@ -251,6 +251,29 @@ TEST_F(WinFiles, RefusesADriveThatDoesNotExist) {
   EXPECT_FALSE(files.drive_exists('a'));
 }
 
+// On the command line a host path names its drive itself: one that does not exist is told as
+// such, however the path is written, before anything is opened.
+TEST_F(WinFiles, TellsAMissingDriveOfAHostPath) {
+  HostFileSystem host(PathStyle::host);
+  const DWORD drives = ::GetLogicalDrives();
+  char missing = 'Y';
+  while (missing >= 'D' && (drives >> (missing - 'A') & 1) != 0) --missing;
+  ASSERT_GE(missing, 'D') << "every drive letter is taken";
+  const std::string drive{missing, ':'};
+  const std::string lower{static_cast<char>(missing - 'A' + 'a'), ':'};
+  for (const std::string& path : {drive + "\\zk.csv", drive + "zk.csv", lower + "/zk.csv",
+                                  "\\\\?\\" + drive + "\\zk.csv", drive}) {
+    EXPECT_EQ(host.open_read(path).refusal, Refusal::no_such_device) << path;
+    EXPECT_EQ(host.open_write(path).refusal, Refusal::no_such_device) << path;
+    EXPECT_EQ(host.create_empty(path), Refusal::no_such_device) << path;
+    EXPECT_EQ(host.identity(path), std::nullopt) << path;
+  }
+  // The drive of the folder is there: what is missing on it is told as before.
+  const std::string here{dir.drive(), ':'};
+  EXPECT_EQ(host.open_read(here + "\\de103-no-such-folder\\zk.csv").refusal,
+            Refusal::path_not_found);
+}
+
 TEST_F(WinFiles, FindsALongNameByItsAlias) {
   dir.file(L"FundPrices2008.csv", "fund");
   dir.folder(L"LongFolderName");
