@@ -15,9 +15,19 @@ if ! command -v "$wine" >/dev/null || ! command -v tmux >/dev/null; then
   exit 77
 fi
 
-socket=de103-wine-keys-$$
+# A server of its own for each pane: a server that is ending still answers a new client of
+# its name, and fails it.
+socket=
+panes=0
 folder=$(mktemp -d "${TMPDIR:-/tmp}/de103-wine-keys-XXXXXX")
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$folder"' EXIT
+end_pane() {
+  if [ -n "$socket" ]; then
+    tmux -L "$socket" kill-server 2>/dev/null
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+  fi
+  socket=
+}
+trap 'end_pane; rm -rf "$folder"' EXIT
 passed=0
 failed=0
 prompt='ENTER INPUT .CSV FILE NAME? '
@@ -26,9 +36,11 @@ last_prompt='PRESS CR TO CONTINUE? '
 # A shell in the pane that waits on the channel `start` before it starts the program, the
 # terminal in its ordinary mode meanwhile; the exit code goes into the folder.
 start_pane() {
+  end_pane
   rm -rf "${folder:?}"/*
   cp "$examples/ZK.CSV" "$folder/ZK.CSV"
-  tmux -L "$socket" kill-server 2>/dev/null
+  panes=$((panes + 1))
+  socket=de103-wine-keys-$$-$panes
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s keys \
     "cd '$folder'; echo 'the shell before the run'; tmux -L '$socket' wait-for start; \
      TERM=xterm-256color $(printf '%q ' "$wine" "$program"); echo \$? >'$folder/status'; sleep 600"
