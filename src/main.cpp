@@ -18,6 +18,7 @@
 #include "platform/host_file_system.h"
 #include "platform/printer.h"
 #include "platform/process.h"
+#include "platform/standard_input_file_system.h"
 #include "platform/standard_output_file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
@@ -135,9 +136,10 @@ int run_command_line(const conversion::CommandLine& command,
   platform::StopSignals stop_signals(checks);
   platform::HostFileSystem host_files(platform::PathStyle::host);
   host_files.set_transfer_threads(sharing.transfer_threads);
-  platform::StandardOutputFileSystem file_system(host_files, output_closed);
-  return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
-                               sharing);
+  platform::StandardOutputFileSystem output_files(host_files, output_closed);
+  platform::StandardInputFileSystem file_system(output_files);
+  return conversion::run_batch(command.files, command.report, file_system, errors, &checks, sharing,
+                               command.form, &file_system);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "conversion/passes.h"
 #include "conversion/run_frame.h"
 #include "datafile/channel_table.h"
+#include "datafile/refusal_failures.h"
 #include "platform/standard_output_file_system.h"
 
 namespace de103::conversion {
@@ -22,6 +23,13 @@ FileNames command_line_names(std::string_view file, const std::optional<std::str
   FileNames names;
   names.typed_name = file;
   names.input_name = file;
+  if (file == STANDARD_INPUT_NAME) {
+    names.input_name = platform::StandardInputFileSystem::STANDARD_INPUT_PATH;
+    if (!report) {
+      names.output_name = platform::StandardOutputFileSystem::STANDARD_OUTPUT_PATH;
+      return names;
+    }
+  }
   if (!report) {
     names.output_name = default_report_name(file);
   } else if (*report == STANDARD_OUTPUT_NAME) {
@@ -32,20 +40,49 @@ FileNames command_line_names(std::string_view file, const std::optional<std::str
   return names;
 }
 
+std::string failure_line(std::string_view file, const run::RunError& error) {
+  std::string line = std::string(PROGRAM_NAME) + ": " + std::string(file) + ": ";
+  if (error.line() > 0) line += "line " + std::to_string(error.line()) + ": ";
+  line += error.message();
+  if (!error.detail().empty()) line += " (" + error.detail() + ")";
+  return line + "\n";
+}
+
+namespace {
+
+// Makes the standard input a file that the passes can read.
+void prepare_standard_input(platform::StandardInputFileSystem& standard_input,
+                            run::RunChecks* checks) {
+  using Step = platform::StandardInputFileSystem::Prepared::Step;
+  const platform::StandardInputFileSystem::Prepared prepared = standard_input.prepare([checks] {
+    if (checks) checks->check_stop();
+  });
+  if (prepared.refusal == platform::Refusal::none) return;
+  const datafile::FileOperation operation =
+      prepared.step == Step::read     ? datafile::FileOperation::read
+      : prepared.step == Step::create ? datafile::FileOperation::create
+                                      : datafile::FileOperation::write;
+  run::fail_run(datafile::refusal_failure(operation, prepared.refusal), run::CallSite::current());
+}
+
+}  // namespace
+
 int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,
               platform::FileSystem& file_system, platform::ByteOutput& errors,
-              run::RunChecks* checks, const WorkSharing& sharing) {
+              run::RunChecks* checks, const WorkSharing& sharing, const InputForm& form,
+              platform::StandardInputFileSystem* standard_input) {
   RunFiles run_files(file_system, checks);
   datafile::ChannelTable& channels = run_files.channels;
 
   bool all_converted = true;
   for (const std::string& file : files) {
-    const auto tell = [&](const run::RunError& error) {
-      errors.write(std::string(PROGRAM_NAME) + ": " + file + ": " + std::string(error.message()) +
-                   "\n");
-    };
+    const auto tell = [&](const run::RunError& error) { errors.write(failure_line(file, error)); };
     try {
-      run_passes(run_files.reader, run_files.writer, command_line_names(file, report), sharing);
+      if (standard_input && file == STANDARD_INPUT_NAME) {
+        prepare_standard_input(*standard_input, checks);
+      }
+      run_passes(run_files.reader, run_files.writer, command_line_names(file, report), sharing,
+                 form);
     } catch (const run::RunError& error) {
       tell(error);
       close_open_channels(channels, tell);

@@ -8,8 +8,11 @@
 
 namespace de103::conversion {
 
-RowMaker::RowMaker(datafile::SequentialReader& reader, const RowLayout& layout)
-    : reader_(reader), layout_(layout), taken_fields_(new std::string_view[FIELDS_PER_READ]) {
+RowMaker::RowMaker(datafile::SequentialReader& reader, const RowLayout& layout, bool csv)
+    : reader_(reader),
+      layout_(layout),
+      csv_(csv),
+      taken_fields_(new std::string_view[FIELDS_PER_READ]) {
   fields_.resize(layout.column_count());
 }
 

@@ -55,6 +55,11 @@ void fail_run(int number, const CallSite& where) {
   throw RunError(number, FailurePlace::of(where));
 }
 
+void fail_run_at_line(int number, std::uint64_t line, std::string detail,
+                      const CallSite& where) {
+  throw RunError(number, FailurePlace::of(where), line, std::move(detail));
+}
+
 void break_run() { throw RunBreak{}; }
 
 }  // namespace de103::run

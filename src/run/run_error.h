@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "run/call_site.h"
 
@@ -47,19 +48,32 @@ struct FailurePlace {
 
 // A failure of the run: raised where it happens by fail_run, caught once where the run is
 // framed (RunFrame), which reports it and ends the run with exit code 255.
+//
+// A failure of the input file's reading may tell the line of the file where it was met, and
+// what the fixed message leaves out (the command line shows both; the failure report does not).
 class RunError {
  public:
-  RunError(int number, FailurePlace place) : number_(number), place_(place) {}
+  RunError(int number, FailurePlace place, std::uint64_t line = 0, std::string detail = {})
+      : number_(number), place_(place), line_(line), detail_(std::move(detail)) {}
   int number() const { return number_; }
   std::string_view message() const { return failure_message(number_); }
   FailurePlace place() const { return place_; }
+  // Counted from 1 at the file's first byte; 0 when no line is told.
+  std::uint64_t line() const { return line_; }
+  // Empty when there is nothing to add to the message.
+  const std::string& detail() const { return detail_; }
 
  private:
   int number_;
   FailurePlace place_;
+  std::uint64_t line_;
+  std::string detail_;
 };
 
 [[noreturn]] void fail_run(int number, const CallSite& where);
+// A failure met at `line` of the input file, with what the message leaves out.
+[[noreturn]] void fail_run_at_line(int number, std::uint64_t line, std::string detail,
+                                   const CallSite& where);
 
 // The user broke the run (Ctrl+C at a prompt): RunFrame ends it with "*Break*" and exit code 0.
 class RunBreak {};
