@@ -121,9 +121,15 @@ TEST(CsvRules, HeaderColumns) {
     std::string text;
     std::size_t columns;
   } cases[] = {
-      {"Name,Ticker,Price\n", 3},    {"Name,Ticker,Price,\r\n", 3}, {"Name,,Price", 3},
-      {"\"Name, long\",Ticker\n", 2}, {"Name,Ticker,\"\"\n", 3},    {"\n,,\nName,\n", 1},
-      {"a,,\n", 2},                   {"\"a\nb\",c", 2},             {"", 0},
+      {"Name,Ticker,Price\n", 3},
+      {"Name,Ticker,Price,\r\n", 3},
+      {"Name,,Price", 3},
+      {"\"Name, long\",Ticker\n", 2},
+      {"Name,Ticker,\"\"\n", 3},
+      {"\n,,\nName,\n", 1},
+      {"a,,\n", 2},
+      {"\"a\nb\",c", 2},
+      {"", 0},
       {"\r\n , \r\n", 0},
   };
   for (const auto& c : cases) {
@@ -137,8 +143,8 @@ TEST(CsvRules, HeaderColumns) {
 
 // Inputs from bytes that the rules treat apart, mostly plain values.
 std::string random_csv(testing::Lcg& random, std::size_t size) {
-  static const std::string special[] = {",", "\r\n", "\n", "\r", "\"", "\"\"", " ", "\t", "\0"s,
-                                        ",,", "\n\n", "\"a,b\""};
+  static const std::string special[] = {",", "\r\n", "\n",  "\r", "\"",   "\"\"",
+                                        " ", "\t",   "\0"s, ",,", "\n\n", "\"a,b\""};
   std::string text;
   while (text.size() < size) {
     if (random.below(4) == 0) {
@@ -165,9 +171,10 @@ Read records_by_reader(const std::string& text, std::size_t columns, std::size_t
       read.records.emplace_back(values.begin(), values.end());
     }
   } catch (const de103::run::RunError& error) {
-    read.failure = error.number() == de103::run::SUBSCRIPT_OUT_OF_RANGE ? CsvFailure::too_many_values
-                   : error.number() == de103::run::INPUT_PAST_END     ? CsvFailure::unclosed_quote
-                                                               : CsvFailure::too_long;
+    read.failure = error.number() == de103::run::SUBSCRIPT_OUT_OF_RANGE
+                       ? CsvFailure::too_many_values
+                   : error.number() == de103::run::INPUT_PAST_END ? CsvFailure::unclosed_quote
+                                                                  : CsvFailure::too_long;
     read.line = error.line();
   }
   return read;
@@ -202,13 +209,13 @@ void check_block_records(testing::Lcg& random) {
     const std::size_t next = csv_record_in_block<Kernel>(text.data(), 0, valid, stops,
                                                          values.data(), columns, line_ends);
     if (next == 0) continue;
-    SCOPED_TRACE(std::string(Kernel::NAME) + ": " + ::testing::PrintToString(text.substr(0, valid)));
+    SCOPED_TRACE(std::string(Kernel::NAME) + ": " +
+                 ::testing::PrintToString(text.substr(0, valid)));
     TextSource source(std::string_view(text.data(), valid));
     StringSink sink;
     std::vector<CsvSpan> spans(columns);
     std::uint64_t rule_line_ends = 0;
-    const CsvRecord record =
-        gather_csv_record(source, sink, spans.data(), columns, rule_line_ends);
+    const CsvRecord record = gather_csv_record(source, sink, spans.data(), columns, rule_line_ends);
     ASSERT_TRUE(record.found);
     for (std::size_t i = 0; i < columns; ++i) {
       EXPECT_EQ(values[i], sink.text.substr(spans[i].start, spans[i].size)) << i;
