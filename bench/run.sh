@@ -184,6 +184,15 @@ for spec in "${files[@]}"; do
       new_checksums+=("$sum $name $seed $megabytes $columns")
       break
     fi
+    # The same file read as standard CSV (--csv) gives the same report, but for the file of a
+    # field per line, whose lines are records of their own there: that one is not timed so.
+    if [ "$shape" != fields ]; then
+      "$de103" --csv -o CSV.TXT "$name" || { echo "de103 --csv failed on $name" >&2; exit 1; }
+      if [ "$(sha256sum CSV.TXT | cut -d' ' -f1)" != "$sum" ]; then
+        notes+=("$name: de103 --csv's REPORT DIFFERS from de103's ($place)")
+        failed=1
+      fi
+    fi
     # The floor copies a copy of the report of its own: were it to read de103's, each run of
     # de103 would cut a file that the floor had just read.
     cp "$report" FLOOR.IN
@@ -236,6 +245,7 @@ for spec in "${files[@]}"; do
         # freed or left to write back), and in a fixed order, or one that only moves on, each
         # would always follow the same one.
         order=(floor de103)
+        [ "$shape" = fields ] || order+=(csv)
         for ((k = 1; k <= ${#also[@]}; k++)); do order+=("$k"); done
         if ((round > 1)); then
           # Fisher and Yates, drawing from a linear congruential sequence that the round seeds.
@@ -257,6 +267,7 @@ for spec in "${files[@]}"; do
                 - "$name" FLOOR.IN
               ;;
             de103) measure "$name" "$cpus" $place de103 answer log "$de103" ;;
+            csv) measure "$name" "$cpus" $place de103-csv /dev/null log "$de103" --csv -o CSV.TXT "$name" ;;
             *)
               other=${also[tool - 1]}
               measure "$name" "$cpus" $place "${other%%=*}" "answer$tool" log "${other#*=}"
@@ -278,7 +289,7 @@ for spec in "${files[@]}"; do
   for place in "${place_list[@]}"; do
     cd "${place_dir[$place]}"
     rm -f FLOOR.IN
-    [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
+    [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT CSV.TXT
     for ((k = 1; k <= ${#also[@]}; k++)); do
       rm -f "${name%.CSV}$k.CSV" "answer$k"
       [ $keep = 1 ] || rm -f "${name%.CSV}$k.TXT"
