@@ -143,6 +143,9 @@ TEST(SequentialReaderExamples, LinesAndFields) {
       {"  \"a\" , b\0 \r\n"s, "L", {"«  \"a\" , b »"}},
       // A quoted field keeps commas, line ends and blanks inside the quotes.
       {"\"  a, b\r\n c  \",d\r\n", "FFE", {"«  a, b\r\n c  »", "«d»", "true"}},
+      // ... but not NULs: they are dropped inside the quotes as outside them.
+      {"\"\0a\0b\0\",c\r\n"s, "FF", {"«ab»", "«c»"}},
+      {"\"\0\0\",c\r\n"s, "FF", {"«»", "«c»"}},
       // An unquoted field loses leading spaces and TABs and trailing spaces, keeps trailing TABs.
       {" \t x \t  ,y\r\n", "FF", {"«x \t»", "«y»"}},
       // After a closing quote, blanks are passed over and a CR ends the line.
