@@ -419,10 +419,33 @@ TEST(SmallStack, ConvertsAsWithTheUsualOne) {
   }
 }
 
-// Too little memory for the run: it ends with "Out of memory" and 255 (or, where the reader
-// alone has room, with the report), never by an abort. Wide records, whose fields the report's
-// threads keep, and long fields.
-TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
+// The address space, in KiB, that the program takes to convert the worked example: what it
+// needs before any work of its own (its code, its libraries, the loader), which moves with the
+// build. The smallest such limit, to 64 KiB.
+rlim_t starting_room_kilobytes() {
+  const auto converts = [](rlim_t kilobytes) {
+    TempDir dir;
+    dir.write("zk.csv", example_input());
+    ChildLimits limits;
+    limits.address_space = kilobytes << 10;
+    const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+    return run.exit_code == 0 && dir.exists("ZK.TXT") && dir.read("ZK.TXT") == example_report();
+  };
+  rlim_t too_little = 1024;
+  rlim_t enough = 65536;
+  EXPECT_FALSE(converts(too_little));
+  EXPECT_TRUE(converts(enough));
+  while (enough - too_little > 64) {
+    const rlim_t middle = (too_little + enough) / 2;
+    (converts(middle) ? enough : too_little) = middle;
+  }
+  return enough;
+}
+
+// Wide records, whose fields the report's threads keep, and long fields, each given the room it
+// needs beyond what the program takes to start: the run makes the whole report, as it does
+// without a limit, and never aborts.
+TEST(TightMemory, MakesTheWholeReportInTheRoomItsInputNeeds) {
 #ifdef DE103_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
 #endif
@@ -437,32 +460,31 @@ TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
     std::string header;
     std::string row;
     int rows;
-    rlim_t kilobytes;
+    rlim_t room_kilobytes;  // beyond what the program takes to start
   } cases[] = {
-      {"16,382 columns", wide_header, wide_row, 640, 16000},
-      {"fields of 32,766 bytes", "A,B,C,D", long_field + "," + long_field + "," + long_field +
-                                                "," + long_field, 100, 40000},
+      {"16,382 columns", wide_header, wide_row, 640, 12800},
+      {"fields of 32,766 bytes", "A,B,C,D",
+       long_field + "," + long_field + "," + long_field + "," + long_field, 100, 36800},
   };
+  const rlim_t start = starting_room_kilobytes();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(start + c.room_kilobytes) + " KiB");
     std::string input = "Title\r\n" + c.header + "\r\n";
     for (int i = 0; i < c.rows; ++i) input += c.row + "\r\n";
+    const std::string report = report_of(input);
+    TempDir dir;
     dir.write("zk.csv", input);
     ChildLimits limits;
-    limits.address_space = c.kilobytes << 10;
+    limits.address_space = (start + c.room_kilobytes) << 10;
 
     const RunResult run = run_with(dir, "zk.csv\r\r", limits);
 
     ASSERT_FALSE(run.timed_out) << describe(run);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
     EXPECT_EQ(run.err, "");
-    if (run.exit_code == 255) {
-      EXPECT_TRUE(is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Out of memory"))
-          << describe(run);
-    } else {
-      EXPECT_EQ(run.exit_code, 0) << describe(run);
-      EXPECT_TRUE(fs::file_size(dir / "ZK.TXT") > input.size()) << describe(run);
-    }
+    EXPECT_EQ(run.out, banner() + finished_dialogue("zk.csv"));
+    EXPECT_TRUE(dir.exists("ZK.TXT") && dir.read("ZK.TXT") == report)
+        << "the report differs from the one made without a limit";
   }
 }
 
