@@ -606,7 +606,12 @@ char process_state(pid_t pid) {
 // run is stopped once it has written to the report and still has it open; a run that ends
 // before it is caught so is made again.
 TEST(RunsAtOnce, ARunThatMeetsAnotherWritingTheReportIsKeptOut) {
+  // Long enough a pass 3 to be caught in; the sanitizers' build takes ten times as long for it.
+#ifdef DE103_SANITIZED
+  const std::string input = large_input(30000);
+#else
   const std::string input = large_input(300000);
+#endif
   const std::string report = report_of(input);
   TempDir dir;
   dir.write("zk.csv", input);
