@@ -1,6 +1,8 @@
 #include "conversion/batch_run.h"
 
 #include "conversion/command_line.h"
+#include "conversion/command_line_messages.h"
+#include "conversion/input_signs.h"
 #include "conversion/passes.h"
 #include "conversion/run_frame.h"
 #include "datafile/channel_table.h"
@@ -32,6 +34,28 @@ FileNames command_line_names(std::string_view file, const std::optional<std::str
   return names;
 }
 
+namespace {
+
+// The failures of reading an input whose cause its start may show.
+bool failed_reading(const run::RunError& error) {
+  if (error.file() != run::FailedFile::input) return false;
+  const int number = error.number();
+  return number == run::INPUT_PAST_END || number == run::ILLEGAL_FUNCTION_CALL ||
+         number == run::SUBSCRIPT_OUT_OF_RANGE;
+}
+
+constexpr std::string_view HINT_DANGLING_REPORT =
+    "the report is a symbolic link to a file that does not exist, which is not made: remove the "
+    "link, or give -o another REPORT";
+
+}  // namespace
+
+std::string report_title(std::string_view file, const std::optional<std::string>& report) {
+  if (!report) return default_report_name(file);
+  if (*report == STANDARD_OUTPUT_NAME) return std::string(STANDARD_OUTPUT_TITLE);
+  return *report;
+}
+
 int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,
               platform::FileSystem& file_system, platform::ByteOutput& errors,
               run::RunChecks* checks, const WorkSharing& sharing) {
@@ -40,15 +64,25 @@ int run_batch(const std::vector<std::string>& files, const std::optional<std::st
 
   bool all_converted = true;
   for (const std::string& file : files) {
+    const FileNames names = command_line_names(file, report);
     const auto tell = [&](const run::RunError& error) {
-      errors.write(std::string(PROGRAM_NAME) + ": " + file + ": " + std::string(error.message()) +
-                   "\n");
+      const bool of_report = error.file() == run::FailedFile::report;
+      errors.write(failure_line(of_report ? report_title(file, report) : file, error.message()));
+      if (of_report && error.number() == run::FILE_NOT_FOUND &&
+          file_system.dangling_link(names.output_name)) {
+        errors.write(hint_line(HINT_DANGLING_REPORT));
+      }
     };
     try {
-      run_passes(run_files.reader, run_files.writer, command_line_names(file, report), sharing);
+      run_passes(run_files.reader, run_files.writer, names, sharing);
+      errors.write(
+          warnings_for(file, look_at_input(file_system, names.input_name, LOOK_BEHIND_CONVERSION)));
     } catch (const run::RunError& error) {
       tell(error);
       close_open_channels(channels, tell);
+      if (failed_reading(error)) {
+        errors.write(hints_for(look_at_input(file_system, names.input_name, LOOK_BEHIND_FAILURE)));
+      }
       all_converted = false;
     } catch (const run::RunSignal&) {
       close_open_channels(channels, tell);

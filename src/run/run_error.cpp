@@ -51,8 +51,8 @@ std::string FailurePlace::text() const {
   return text;
 }
 
-void fail_run(int number, const CallSite& where) {
-  throw RunError(number, FailurePlace::of(where));
+void fail_run(int number, const CallSite& where, FailedFile file) {
+  throw RunError(number, FailurePlace::of(where), file);
 }
 
 void break_run() { throw RunBreak{}; }

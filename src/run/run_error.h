@@ -45,28 +45,37 @@ struct FailurePlace {
   std::string text() const;
 };
 
+// Which of the run's two files a failure is of: the report when its writer met the failure,
+// otherwise the input (whose conversion then fails as a whole). The command line names that
+// file in its message; the dialogue's report names none.
+enum class FailedFile { input, report };
+
 // A failure of the run: raised where it happens by fail_run, caught once where the run is
 // framed (RunFrame), which reports it and ends the run with exit code 255.
 class RunError {
  public:
-  RunError(int number, FailurePlace place) : number_(number), place_(place) {}
+  RunError(int number, FailurePlace place, FailedFile file = FailedFile::input)
+      : number_(number), place_(place), file_(file) {}
   int number() const { return number_; }
   std::string_view message() const { return failure_message(number_); }
   FailurePlace place() const { return place_; }
+  FailedFile file() const { return file_; }
 
  private:
   int number_;
   FailurePlace place_;
+  FailedFile file_;
 };
 
-[[noreturn]] void fail_run(int number, const CallSite& where);
+[[noreturn]] void fail_run(int number, const CallSite& where, FailedFile file = FailedFile::input);
 
 // The user broke the run (Ctrl+C at a prompt): RunFrame ends it with "*Break*" and exit code 0.
 class RunBreak {};
 
 [[noreturn]] void break_run();
 
-// A signal asked the process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): RunFrame closes the open
+// A signal asked the process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or the report met a pipe
+// that nobody reads any more, which ends the process as SIGPIPE does: RunFrame closes the open
 // files and lets it pass; the process then ends as the signal says.
 class RunSignal {
  public:

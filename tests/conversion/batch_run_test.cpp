@@ -120,8 +120,10 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
       EXPECT_EQ(batch.exit_code, 0);
       EXPECT_EQ(batch.errors, "");
     } else {
+      // A hint may follow the failure's own line.
       EXPECT_EQ(batch.exit_code, 255);
-      EXPECT_EQ(batch.errors, "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
+      EXPECT_EQ(batch.errors.substr(0, batch.errors.find('\n') + 1),
+                "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
     }
     EXPECT_EQ(fs.open_count(), 0u);
   }
@@ -173,11 +175,12 @@ TEST(BatchRun, RefusesAReportThatIsTheInputBeforeAnythingIsCut) {
     std::vector<std::string> files;
     std::optional<std::string> report;
     std::map<std::string, std::string> links;
+    const char* refused;  // the report, as the message names it
   };
   const Case cases[] = {
-      {"ItsOwnReportName", {"zk.TXT"}, std::nullopt, {}},
-      {"NamedByTheOption", {"data/zk.csv"}, "data/zk.csv", {}},
-      {"ASecondNameOfTheInput", {"zk.csv"}, std::nullopt, {{"zk.TXT", "zk.csv"}}},
+      {"ItsOwnReportName", {"zk.TXT"}, std::nullopt, {}, "zk.TXT"},
+      {"NamedByTheOption", {"data/zk.csv"}, "data/zk.csv", {}, "data/zk.csv"},
+      {"ASecondNameOfTheInput", {"zk.csv"}, std::nullopt, {{"zk.TXT", "zk.csv"}}, "zk.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +191,7 @@ TEST(BatchRun, RefusesAReportThatIsTheInputBeforeAnythingIsCut) {
     const Batch batch = convert(fs, c.files, c.report);
 
     EXPECT_EQ(batch.exit_code, 255);
-    EXPECT_EQ(batch.errors, "de103: " + c.files.front() + ": File already open\n");
+    EXPECT_EQ(batch.errors, "de103: " + std::string(c.refused) + ": File already open\n");
     EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{c.files.front(), fund_price_list()}}));
     EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "truncate"), 0);
     EXPECT_EQ(fs.open_count(), 0u);

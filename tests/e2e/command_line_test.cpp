@@ -233,7 +233,7 @@ struct SameFileCase {
   const char* name;
   const char* setup;  // "hard" or "": how zk.TXT reaches zk.csv
   Arguments arguments;
-  const char* file;  // the argument named in the message
+  const char* file;  // the report, named in the message
 };
 
 void PrintTo(const SameFileCase& c, std::ostream* os) {
@@ -258,9 +258,9 @@ TEST_P(ReportIsTheInput, IsRefusedWithFileAlreadyOpenAndTheInputStaysWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Names, ReportIsTheInput,
     ::testing::Values(
-        SameFileCase{"HardLink", "hard", {"zk.csv"}, "zk.csv"},
+        SameFileCase{"HardLink", "hard", {"zk.csv"}, "zk.TXT"},
         SameFileCase{"OptionNamesTheInput", "", {"-o", "zk.csv", "zk.csv"}, "zk.csv"},
-        SameFileCase{"OptionSpellsTheInputOtherwise", "", {"-o", "./zk.csv", "zk.csv"}, "zk.csv"}),
+        SameFileCase{"OptionSpellsTheInputOtherwise", "", {"-o", "./zk.csv", "zk.csv"}, "./zk.csv"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

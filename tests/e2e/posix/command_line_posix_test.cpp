@@ -36,7 +36,7 @@ TEST(ReportOption, DashFailsOnAClosedStandardOutputWhateverTheRunOpens) {
   limits.wrapper = {"/bin/sh", "-c", "exec \"$0\" -o - zk.csv >&-"};
   const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: zk.csv: Path/File access error\n");
+  EXPECT_EQ(run.err, "de103: standard output: Path/File access error\n");
   EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
 }
 
@@ -55,7 +55,8 @@ TEST(HostNameInOtherCase, IsAnotherNameThatFindsNothing) {
 
 class ReportThroughASymbolicLink : public ::testing::TestWithParam<const char*> {};
 
-// zk.TXT is a symbolic link to zk.csv: the report of zk.csv, or an input that is its own report.
+// zk.TXT is a symbolic link to zk.csv: the report of zk.csv, or an input that is its own report;
+// the message names the report.
 TEST_P(ReportThroughASymbolicLink, IsRefusedWithFileAlreadyOpenAndTheInputStaysWhole) {
   TempDir dir;
   dir.write("zk.csv", example_input());
@@ -64,7 +65,7 @@ TEST_P(ReportThroughASymbolicLink, IsRefusedWithFileAlreadyOpenAndTheInputStaysW
   const RunResult run = run_de103_with(dir, {GetParam()});
 
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: " + std::string(GetParam()) + ": File already open\n");
+  EXPECT_EQ(run.err, "de103: zk.TXT: File already open\n");
   EXPECT_EQ(dir.read("zk.csv"), example_input());
 }
 
@@ -82,7 +83,7 @@ TEST(StandardOutputOntoTheInput, IsRefusedWithFileAlreadyOpen) {
   limits.wrapper = {"/bin/sh", "-c", "exec \"$0\" -o - zk.csv >> zk.csv"};
   const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: zk.csv: File already open\n");
+  EXPECT_EQ(run.err, "de103: standard output: File already open\n");
   EXPECT_EQ(dir.read("zk.csv"), example_input());
 }
 
