@@ -23,29 +23,28 @@ constexpr std::string_view WARNING_BYTE_ORDER_MARK =
     "a byte-order mark stands in front of the header, read as part of its first name without "
     "--csv: give --csv";
 
-// Whether a quoted value holds "", as standard CSV reads it: a value is quoted when a quote is
-// its first byte (blanks in front of it skipped), and a quote inside it followed by another is
-// one quote; a value that the look ends inside holds none.
+// Whether the quote at `quote` begins a value: only blanks stand between it and the start of
+// the bytes, a comma or a line end.
+bool begins_value(std::string_view bytes, std::size_t quote) {
+  while (quote > 0 && bytes[quote - 1] == ' ') --quote;
+  return quote == 0 || bytes[quote - 1] == ',' || bytes[quote - 1] == '\r' ||
+         bytes[quote - 1] == '\n';
+}
+
+// Whether a quoted value holds "", as standard CSV reads it: a value is quoted when a quote
+// begins it, and a quote inside it followed by another is one quote; a value that the look
+// ends inside holds none. Only the quotes are looked at, so that the look goes at the pace of
+// a search for one byte.
 bool holds_doubled_quote(std::string_view bytes) {
-  std::size_t i = 0;
-  bool value_starts = true;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (value_starts && c == ' ') {
-      ++i;
-      continue;
-    }
-    if (value_starts && c == '"') {
-      const std::size_t closing = bytes.find('"', i + 1);
+  std::size_t quote = bytes.find('"');
+  while (quote != std::string_view::npos) {
+    if (begins_value(bytes, quote)) {
+      const std::size_t closing = bytes.find('"', quote + 1);
       if (closing == std::string_view::npos || closing + 1 == bytes.size()) return false;
       if (bytes[closing + 1] == '"') return true;
-      // Whatever stands behind the closing quote up to the value's end belongs to it.
-      i = closing + 1;
-      value_starts = false;
-      continue;
+      quote = closing;
     }
-    value_starts = c == ',' || c == '\r' || c == '\n';
-    ++i;
+    quote = bytes.find('"', quote + 1);
   }
   return false;
 }
