@@ -1,4 +1,5 @@
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,19 +141,30 @@ int run_command_line(const conversion::CommandLine& command,
                                sharing);
 }
 
+// A failure before any run is framed, on standard error; nothing is open yet.
+void tell_unframed_failure(std::string_view message) {
+  platform::StandardError errors;
+  errors.write(conversion::PROGRAM_NAME);
+  errors.write(": ");
+  errors.write(message);
+  errors.write("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::prepare_process();
-
-  const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
-  const conversion::CommandLine command =
-      conversion::parse_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
-  // The threads of a run fit the processors it may use.
-  const conversion::WorkSharing sharing = conversion::WorkSharing::for_host();
-  platform::HostFileSystem file_system;
-  file_system.set_transfer_threads(sharing.transfer_threads);
+  // Every run is framed where it is made (conversion::RunFrame), which reports its failures and
+  // ends it; what is caught here came before any run was framed, or is a stop signal that the
+  // frame has let pass with every file closed.
   try {
+    const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
+    const conversion::CommandLine command = conversion::parse_command_line(
+        std::vector<std::string_view>(arguments.begin(), arguments.end()));
+    // The threads of a run fit the processors it may use.
+    const conversion::WorkSharing sharing = conversion::WorkSharing::for_host();
+    platform::HostFileSystem file_system;
+    file_system.set_transfer_threads(sharing.transfer_threads);
     if (command.action != conversion::CommandLine::Action::dialogue) {
       return run_command_line(command, sharing);
     }
@@ -160,8 +172,14 @@ int main(int argc, char** argv) {
       return run_with_terminal(file_system, *terminal, sharing);
     }
     return run_without_terminal(file_system, sharing);
-  } catch (const de103::run::RunSignal& stop) {
+  } catch (const run::RunSignal& stop) {
     // Everything is closed and given back by now.
-    de103::platform::StopSignals::end_process(stop.signal_number());
+    platform::StopSignals::end_process(stop.signal_number());
+  } catch (const run::RunError& error) {
+    // No console or report line exists yet: told as the command line tells a failure.
+    tell_unframed_failure(error.message());
+  } catch (const std::bad_alloc&) {
+    tell_unframed_failure(run::failure_message(run::OUT_OF_MEMORY));
   }
+  return conversion::EXIT_FAILURE_REPORTED;
 }

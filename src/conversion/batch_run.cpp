@@ -1,5 +1,7 @@
 #include "conversion/batch_run.h"
 
+#include <optional>
+
 #include "conversion/command_line.h"
 #include "conversion/command_line_messages.h"
 #include "conversion/input_signs.h"
@@ -61,10 +63,13 @@ int run_batch(const std::vector<std::string>& files, const std::optional<std::st
               run::RunChecks* checks, const WorkSharing& sharing) {
   RunFiles run_files(file_system, checks);
   datafile::ChannelTable& channels = run_files.channels;
+  // Each file is a run of its own, framed as the dialogue's run is: a failure ends its file's
+  // run alone.
 
   bool all_converted = true;
   for (const std::string& file : files) {
     const FileNames names = command_line_names(file, report);
+    std::optional<run::RunError> failure;  // the run's own, the first told
     const auto tell = [&](const run::RunError& error) {
       const bool of_report = error.file() == run::FailedFile::report;
       errors.write(failure_line(of_report ? report_title(file, report) : file, error.message()));
@@ -73,20 +78,20 @@ int run_batch(const std::vector<std::string>& files, const std::optional<std::st
         errors.write(hint_line(HINT_DANGLING_REPORT));
       }
     };
-    try {
-      run_passes(run_files.reader, run_files.writer, names, sharing);
+    RunFrame frame(channels, [&](const run::RunError& error) {
+      if (!failure) failure = error;
+      tell(error);
+    });
+    const int exit_code =
+        frame.execute([&] { run_passes(run_files.reader, run_files.writer, names, sharing); });
+    if (exit_code == EXIT_NORMAL) {
       errors.write(
           warnings_for(file, look_at_input(file_system, names.input_name, LOOK_BEHIND_CONVERSION)));
-    } catch (const run::RunError& error) {
-      tell(error);
-      close_open_channels(channels, tell);
-      if (failed_reading(error)) {
+    } else {
+      if (failure && failed_reading(*failure)) {
         errors.write(hints_for(look_at_input(file_system, names.input_name, LOOK_BEHIND_FAILURE)));
       }
       all_converted = false;
-    } catch (const run::RunSignal&) {
-      close_open_channels(channels, tell);
-      throw;
     }
   }
   return all_converted ? conversion::EXIT_NORMAL : conversion::EXIT_FAILURE_REPORTED;

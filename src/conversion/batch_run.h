@@ -33,11 +33,12 @@ std::string report_title(std::string_view file, const std::optional<std::string>
 // Converts each of `files` in turn, with the passes of the dialogue and without a console, over
 // a file system that should take the host's own paths. A failure of one file is told on
 // `errors` as "de103: FILE: MESSAGE" (see command_line_messages.h), FILE the input as given or,
-// for a failure of the report, the report_title, and MESSAGE the failure's own text; its open
-// files are closed as at the end of a failed run (a failure while closing told the same way),
-// a hint follows where the start of the input or the report's name shows the cause plainly,
-// and the next file is tried. A file converted whose start shows that it is likely not read as
-// meant gets a warning. Returns 0 when every file was converted, 255 when any failed.
+// for a failure of the report, the report_title, and MESSAGE the failure's own text ("Out of
+// memory" for a lack of memory that no operation translated); its open files are closed as at
+// the end of a failed run (a failure while closing told the same way), a hint follows where the
+// start of the input or the report's name shows the cause plainly, and the next file is tried.
+// A file converted whose start shows that it is likely not read as meant gets a warning.
+// Returns 0 when every file was converted, 255 when any failed.
 // A stop signal, or a report on a pipe that nobody reads any more, closes the open files and
 // leaves as the run::RunSignal.
 int run_batch(const std::vector<std::string>& files, const std::optional<std::string>& report,

@@ -48,12 +48,10 @@ Layout make_layout(int column_count, const run::CallSite& where) {
   if (column_count >= MAX_COLUMN_COUNT) run::fail_run(run::SUBSCRIPT_OUT_OF_RANGE, where);
   Layout layout;
   layout.column_count = column_count;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, where, [&] {
     layout.widths.assign(column_count, 0);
     layout.headers.resize(column_count);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, where);
-  }
+  });
   return layout;
 }
 
@@ -68,8 +66,7 @@ static_assert(datafile::GATHER_LIMIT < std::numeric_limits<MeasuredWidth>::max()
 // reader stands right behind a record at a line start at or behind `limit`. With `may_give_up`,
 // gives up when no such record end comes within SharedParts::LINE_END_REACH behind the limit.
 SharedParts::Reached measure_records(datafile::SequentialReader& reader, int column_count,
-                                     MeasuredWidth* widths, std::uint64_t limit,
-                                     bool may_give_up) {
+                                     MeasuredWidth* widths, std::uint64_t limit, bool may_give_up) {
   // The record rules, applied to the fields one by one as they are read.
   struct Measure {
     MeasuredWidth* widths;
@@ -171,18 +168,12 @@ void scan_column_widths(datafile::SequentialReader& reader, std::string_view inp
                         Layout& layout, const WorkSharing& sharing) {
   reader.open(input_name);
   const std::string_view title = reader.read_line();
-  try {
-    layout.title = title;
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
-  }
+  run::allocate_or_fail(run::OUT_OF_STRING_SPACE, run::CallSite::current(),
+                        [&] { layout.title = title; });
   const int column_count = layout.column_count;
   std::vector<MeasuredWidth> measured;
-  try {
-    measured.assign(column_count, 0);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  }
+  run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(),
+                        [&] { measured.assign(column_count, 0); });
   if (!measure_shared(reader, column_count, measured, sharing)) {
     measure_records(reader, column_count, measured.data(),
                     std::numeric_limits<std::uint64_t>::max(), false);

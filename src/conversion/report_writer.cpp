@@ -47,22 +47,17 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   reader_.read_line();  // the title, kept by the width scan already
   for (std::string& header : layout.headers) {
     const std::string_view name = reader_.read_field();
-    try {
-      header = name;
-    } catch (const std::bad_alloc&) {
-      run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
-    }
+    run::allocate_or_fail(run::OUT_OF_STRING_SPACE, run::CallSite::current(),
+                          [&] { header = name; });
   }
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
   std::optional<RowMaker> rows_made;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(), [&] {
     row_layout_.emplace(layout, name_column);
     rows_made.emplace(reader_, *row_layout_);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  }
+  });
   RowMaker& rows = *rows_made;
 
   writer_.end_line();

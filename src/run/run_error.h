@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "run/call_site.h"
 
@@ -68,6 +70,19 @@ class RunError {
 };
 
 [[noreturn]] void fail_run(int number, const CallSite& where, FailedFile file = FailedFile::input);
+
+// Returns what `allocate` returns; when it runs out of memory, fails the run with `number`
+// (OUT_OF_MEMORY, or OUT_OF_STRING_SPACE for a text) at `where`. For the operations that tell
+// which of the two a lack of memory is at their own place; one that no operation translates ends
+// the run where it is framed, as "Out of memory".
+template <typename Allocate>
+decltype(auto) allocate_or_fail(int number, const CallSite& where, Allocate&& allocate) {
+  try {
+    return std::forward<Allocate>(allocate)();
+  } catch (const std::bad_alloc&) {
+    fail_run(number, where);
+  }
+}
 
 // The user broke the run (Ctrl+C at a prompt): RunFrame ends it with "*Break*" and exit code 0.
 class RunBreak {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,36 @@ TEST(BatchRun, ClosesTheOpenFilesOnAStopSignalAndTriesNoFurtherFile) {
   EXPECT_EQ(errors.bytes, "");
   EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "open_read b.csv"), 0);
   EXPECT_EQ(fs.files.at("a.csv"), fund_price_list());
+}
+
+// Runs out of memory where no operation of the run translates it: when the report of `file` is
+// made, with its input open.
+class OutOfMemoryAtCreate final : public testing::ForwardingFileSystem {
+ public:
+  OutOfMemoryAtCreate(platform::FileSystem& inner, std::string file)
+      : ForwardingFileSystem(inner), file_(std::move(file)) {}
+  platform::OpenResult open_write(std::string_view path) override {
+    if (path == file_) throw std::bad_alloc();
+    return ForwardingFileSystem::open_write(path);
+  }
+
+ private:
+  std::string file_;
+};
+
+TEST(BatchRun, TellsALackOfMemoryAsOutOfMemoryAndTriesTheNextFile) {
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"a.csv", fund_price_list()}, {"b.csv", fund_price_list()}});
+  OutOfMemoryAtCreate lacking(fs, "a.TXT");
+  CapturedOutput errors;
+
+  const int exit_code = run_batch({"a.csv", "b.csv"}, std::nullopt, lacking, errors, nullptr);
+
+  EXPECT_EQ(exit_code, 255);
+  EXPECT_EQ(errors.bytes, "de103: a.csv: Out of memory\n");
+  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_EQ(fs.files.count("a.TXT"), 0u);
+  EXPECT_EQ(fs.files.at("b.TXT"), dialogue_of(fund_price_list()).first);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -107,6 +108,36 @@ TEST(RunFrame, FailureIsReportedAndExitsWith255) {
                 run::FailurePlace::of(open_site).text() + "\r\n");
   EXPECT_TRUE(std::regex_match(run.out.log.substr(run.out.log.find("\r\n") + 2),
                                std::regex(report_pattern("File not found"))));
+}
+
+TEST(RunFrame, ALackOfMemoryThatNoOperationTranslatedIsOutOfMemory) {
+  RedirectedRun run;
+  EXPECT_EQ(run.frame.execute([] { throw std::bad_alloc(); }), EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Out of memory"))));
+}
+
+TEST(RunFrame, WithoutAConsoleTellsEachFailureAndClosesTheOpenFiles) {
+  FaultFileSystem fs;
+  fs.files["C:\\ZK.CSV"] = "a\r\n";
+  datafile::ChannelTable channels;
+  std::vector<std::string> told;
+  RunFrame frame(channels, [&](const run::RunError& error) { told.emplace_back(error.message()); });
+  datafile::SequentialReader reader(fs, channels);
+  datafile::ColumnWriter writer(fs, channels);
+  const int code = frame.execute([&] {
+    reader.open("ZK.CSV");
+    writer.create("ZK.TXT");
+    writer.write_text("abc");
+    fs.write_fault =
+        FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, Refusal::access_denied};
+    reader.read_line();
+    reader.read_line();
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_EQ(told, (std::vector<std::string>{"Input past end of file", "Path/File access error"}));
+  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_EQ(frame.execute([] { run::break_run(); }), EXIT_NORMAL);
+  EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(RunFrame, TwoCallSitesGiveTwoPlaces) {
