@@ -36,7 +36,7 @@ int count_header_columns(std::string_view header_line) {
   return columns;
 }
 
-int scan_column_count(datafile::SequentialReader& reader, std::string_view input_name) {
+int scan_column_count(datafile::SequentialReader& reader, const datafile::InputName& input_name) {
   reader.open(input_name);
   reader.read_line();
   const int columns = count_header_columns(reader.read_line());
@@ -164,7 +164,7 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
 
 }  // namespace
 
-void scan_column_widths(datafile::SequentialReader& reader, std::string_view input_name,
+void scan_column_widths(datafile::SequentialReader& reader, const datafile::InputName& input_name,
                         Layout& layout, const WorkSharing& sharing) {
   reader.open(input_name);
   const std::string_view title = reader.read_line();

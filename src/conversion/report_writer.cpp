@@ -41,7 +41,7 @@ void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
 
 void ReportWriter::write_report(const FileNames& names, Layout& layout,
                                 const WorkSharing& sharing) {
-  reader_.open(names.input_name);
+  reader_.open({names.input_name, names.long_name});
   writer_.create(names.output_name);
 
   reader_.read_line();  // the title, kept by the width scan already

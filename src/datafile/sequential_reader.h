@@ -22,6 +22,20 @@ namespace de103::datafile {
 // Readable bytes behind every text that read_field and read_fields return.
 inline constexpr std::size_t TEXT_READ_AHEAD = 32;
 
+// The name under which the reader opens its file, and, where the name's last component is a
+// "~1" alias, the long name that the user typed for it (empty otherwise): the alias then opens
+// the entry of that long name in the alias' folder where the alias matches it, though other long
+// names may share the alias.
+struct InputName {
+  InputName(std::string_view name, std::string_view long_name = {})
+      : name(name), long_name(long_name) {}
+  InputName(const char* name) : name(name) {}
+  InputName(const std::string& name) : name(name) {}
+
+  std::string_view name;
+  std::string_view long_name;
+};
+
 // Reads the input data file on channel 1 as lines and comma-separated fields, from its first
 // byte to its end or to the first end-of-text byte (1Ah), whichever comes first.
 //
@@ -40,14 +54,7 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   SequentialReader(const SequentialReader&) = delete;
   SequentialReader& operator=(const SequentialReader&) = delete;
 
-  void open(std::string_view name, const run::CallSite& where = run::CallSite::current());
-  // From now on, opening `alias` (a name as open takes it, whose last component is a "~1"
-  // alias) opens the entry of `long_name` in the alias' folder where the alias matches it: the
-  // long name the user typed, which other long names may share the alias with.
-  void set_alias_long_name(std::string_view alias, std::string_view long_name) {
-    alias_ = alias;
-    alias_long_name_ = long_name;
-  }
+  void open(const InputName& name, const run::CallSite& where = run::CallSite::current());
   // Reads the file that `owner` has open from `offset` (a byte of the file) on, on the
   // caller's thread and outside the table of open files, with the same rules as from the
   // start; the owner's own reading is left alone, and the owner must stay open until this
@@ -211,8 +218,6 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   std::uint64_t refused_from_ = UINT64_MAX;  // no byte at or behind it is delivered
   platform::Refusal refused_as_ = platform::Refusal::none;
   const run::CallSite* where_ = nullptr;  // the operation in progress, for read failures
-  std::string alias_;
-  std::string alias_long_name_;
 };
 
 }  // namespace de103::datafile

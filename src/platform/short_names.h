@@ -15,8 +15,8 @@ namespace de103::platform {
 bool is_alias(std::string_view component);
 
 // Whether the alias `component` matches `entry_name`: the entry's upper-cased base (before its
-// last point) is longer than 8 bytes and begins with STEM, and its upper-cased extension begins
-// with EXT. False when `component` is no alias.
+// last point) is longer than a DOS name's base (NAME_BASE_LIMIT) and begins with STEM, and its
+// upper-cased extension begins with EXT. False when `component` is no alias.
 bool alias_matches(std::string_view component, std::string_view entry_name);
 
 // The entries of one folder that a component may name, gathered from its listing, each the
