@@ -134,7 +134,6 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   // Closing a reader that is not open does nothing.
   void close(const run::CallSite& where = run::CallSite::current()) override;
 
-  bool is_open() const { return open_; }
   // The place in the file of the next byte to deliver, counted from the file's first byte.
   std::uint64_t offset() const { return block_offset_ + position_; }
   // The place behind the last byte that read_fields can take without another read.

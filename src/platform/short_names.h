@@ -43,8 +43,6 @@ class AliasChoice {
   void consider(std::string_view entry_name, std::size_t tag = 0);
 
   const std::optional<Entry>& by_long_name() const { return by_long_name_; }
-  const std::optional<Entry>& by_case() const { return by_case_; }
-  const std::optional<Entry>& by_alias() const { return by_alias_; }
   // The first of the three that there is.
   const std::optional<Entry>& chosen() const {
     return by_long_name_ ? by_long_name_ : by_case_ ? by_case_ : by_alias_;

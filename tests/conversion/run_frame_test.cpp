@@ -16,6 +16,7 @@
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
 #include "support/fault_file_system.h"
+#include "support/open_channels.h"
 
 namespace de103::conversion {
 namespace {
@@ -90,7 +91,7 @@ TEST(RunFrame, NormalEndClosesWhatIsStillOpen) {
   EXPECT_EQ(code, EXIT_NORMAL);
   EXPECT_EQ(run.out.log, "");
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "abc");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, writer));
 }
 
 TEST(RunFrame, FailureIsReportedAndExitsWith255) {
@@ -182,8 +183,8 @@ TEST(RunFrame, OpenFilesAreClosedAndTheWritersBytesReachTheFileAfterTheReport) {
   EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
   EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Input past end of file"))));
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "a");
-  EXPECT_FALSE(reader.is_open());
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, reader));
+  EXPECT_FALSE(testing::holds(run.channels, writer));
   EXPECT_TRUE(run.channels.owners().empty());
   EXPECT_EQ(run.fs.open_count(), 0u);
 
@@ -215,8 +216,8 @@ TEST(RunFrame, FailureWhileClosingIsReportedBelowTheFirstAndClosingGoesOn) {
   EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Input past end of file") +
                                                        report_pattern("Path/File access error"))))
       << ::testing::PrintToString(run.out.log);
-  EXPECT_FALSE(reader.is_open());
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, reader));
+  EXPECT_FALSE(testing::holds(run.channels, writer));
   EXPECT_EQ(run.fs.open_count(), 0u);
 }
 
@@ -309,7 +310,7 @@ TEST(RunFrame, BreakWritesBreakClosesFilesAndExitsWith0) {
   EXPECT_EQ(code, EXIT_NORMAL);
   EXPECT_EQ(run.out.log, "working*Break*");
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "partial");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, writer));
 }
 
 // A break is no failure, but a close refused while it ends the run is one: it is reported below
@@ -469,7 +470,7 @@ TEST(RunFrame, StopSignalWhileARunIsEndedLeavesWithTheFilesClosed) {
       signal_number = signal.signal_number();
     }
     EXPECT_EQ(signal_number, SIGTERM);
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_EQ(fs.files.at("C:\\ZK.TXT"), "partial");
     EXPECT_EQ(fs.open_count(), 0u);
   }
