@@ -5,7 +5,8 @@
 #   bench/run.sh                 the full run: 5 MB (too small to share the passes), 20 MB,
 #                                200 MB, 1 GB, a wide and a narrow file, one of 16,382 columns
 #                                and one of a field per line
-#   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI)
+#   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI); fails on any run
+#                                that fails and on any report without a kept checksum
 #   bench/run.sh --record BIN    writes bench/checksums.txt from the reports of BIN
 #
 # Options: --reps N (rounds per file, default 5), --no-peers, --peers-all (the peers on the
@@ -211,6 +212,8 @@ for spec in "${files[@]}"; do
     done
     if [ -z "$want" ]; then
       notes+=("$name: no kept checksum for this file (bench/run.sh --record BIN keeps them)")
+      # The smoke run exists to check every report: one it cannot check fails it.
+      [ $mode = smoke ] && failed=1
     elif [ "$sum" != "$want" ]; then
       notes+=("$name: REPORT DIFFERS from the unoptimised program's ($sum, $place)")
       failed=1
@@ -321,5 +324,8 @@ done
 awk -f "$root/bench/table.awk" "$runs.sizes" "$runs"
 rm -f "$runs.sizes"
 while read -r failure; do notes+=("$failure (left out of the table)"); done <"$dir/failures"
+# A timed run that fails is left out of the table; in the smoke run, which makes no timing claim,
+# it is a failure of the run.
+[ $mode = smoke ] && [ -s "$dir/failures" ] && failed=1
 for note in "${notes[@]}"; do echo "note: $note"; done
 exit $failed

@@ -1,5 +1,6 @@
 #include "conversion/command_line.h"
 
+#include "conversion/command_line_messages.h"
 #include "conversion/program_flow.h"
 
 namespace de103::conversion {
@@ -113,7 +114,7 @@ std::string version_text() {
 
 std::string usage_error_text(std::string_view problem) {
   const std::string name(PROGRAM_NAME);
-  return name + ": " + std::string(problem) + "\nTry '" + name + " --help' for more information.\n";
+  return name + ": " + shown_name(problem) + "\nTry '" + name + " --help' for more information.\n";
 }
 
 }  // namespace de103::conversion

@@ -42,7 +42,7 @@ std::string_view read_title(datafile::SequentialReader& reader, const InputForm&
   return form.csv ? reader.read_csv_line() : reader.read_line();
 }
 
-int scan_column_count(datafile::SequentialReader& reader, std::string_view input_name,
+int scan_column_count(datafile::SequentialReader& reader, const datafile::InputName& input_name,
                       const InputForm& form) {
   reader.open(input_name);
   read_title(reader, form);
@@ -58,12 +58,10 @@ Layout make_layout(int column_count, const run::CallSite& where) {
   if (column_count >= MAX_COLUMN_COUNT) run::fail_run(run::SUBSCRIPT_OUT_OF_RANGE, where);
   Layout layout;
   layout.column_count = column_count;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, where, [&] {
     layout.widths.assign(column_count, 0);
     layout.headers.resize(column_count);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, where);
-  }
+  });
   return layout;
 }
 
@@ -210,24 +208,19 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
 
 }  // namespace
 
-void scan_column_widths(datafile::SequentialReader& reader, std::string_view input_name,
+void scan_column_widths(datafile::SequentialReader& reader, const datafile::InputName& input_name,
                         Layout& layout, const WorkSharing& sharing, const InputForm& form) {
   reader.open(input_name);
   const std::string_view title = read_title(reader, form);
-  try {
-    layout.title = form.title ? *form.title : title;
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
-  }
+  run::allocate_or_fail(run::OUT_OF_STRING_SPACE, run::CallSite::current(),
+                        [&] { layout.title = form.title ? *form.title : title; });
   const int column_count = layout.column_count;
   std::vector<MeasuredWidth> measured;
   std::vector<std::string_view> values;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(), [&] {
     measured.assign(column_count, 0);
     if (form.csv) values.resize(column_count);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  }
+  });
   if (!measure_shared(reader, column_count, measured, values, sharing, form)) {
     measure(reader, column_count, measured.data(), values.data(),
             std::numeric_limits<std::uint64_t>::max(), false, form);

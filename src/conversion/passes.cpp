@@ -7,8 +7,9 @@ namespace de103::conversion {
 
 void run_passes(datafile::SequentialReader& reader, datafile::ColumnWriter& writer,
                 const FileNames& names, const WorkSharing& sharing, const InputForm& form) {
-  Layout layout = make_layout(scan_column_count(reader, names.input_name, form));
-  scan_column_widths(reader, names.input_name, layout, sharing, form);
+  const datafile::InputName input_name(names.input_name, names.long_name);
+  Layout layout = make_layout(scan_column_count(reader, input_name, form));
+  scan_column_widths(reader, input_name, layout, sharing, form);
   ReportWriter(reader, writer).write_report(names, layout, sharing, form);
 }
 

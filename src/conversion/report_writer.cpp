@@ -42,40 +42,32 @@ void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
 
 void ReportWriter::write_report(const FileNames& names, Layout& layout, const WorkSharing& sharing,
                                 const InputForm& form) {
-  reader_.open(names.input_name);
+  reader_.open({names.input_name, names.long_name});
   writer_.create(names.output_name);
 
   read_title(reader_, form);  // kept by the width scan already
 
   std::vector<std::string_view> csv_header;
   if (form.csv) {
-    try {
-      csv_header.resize(layout.headers.size());
-    } catch (const std::bad_alloc&) {
-      run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-    }
+    run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(),
+                          [&] { csv_header.resize(layout.headers.size()); });
     if (!reader_.read_record(csv_header.data(), csv_header.size())) {
       run::fail_run(run::INPUT_PAST_END, run::CallSite::current());
     }
   }
   for (std::size_t column = 0; column < layout.headers.size(); ++column) {
     const std::string_view name = form.csv ? csv_header[column] : reader_.read_field();
-    try {
-      layout.headers[column] = name;
-    } catch (const std::bad_alloc&) {
-      run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
-    }
+    run::allocate_or_fail(run::OUT_OF_STRING_SPACE, run::CallSite::current(),
+                          [&] { layout.headers[column] = name; });
   }
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
   std::optional<RowMaker> rows_made;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(), [&] {
     row_layout_.emplace(layout, name_column);
     rows_made.emplace(reader_, *row_layout_, form.csv);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  }
+  });
   RowMaker& rows = *rows_made;
 
   writer_.end_line();

@@ -56,17 +56,17 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, Shared
   last_of_previous_block_ = 0;
 }
 
-void SequentialReader::open(std::string_view name, const run::CallSite& where) {
-  const std::string path = file_system_path(name, file_system_, where);
+void SequentialReader::open(const InputName& name, const run::CallSite& where) {
+  const std::string path = file_system_path(name.name, file_system_, where);
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     run::fail_run(run::FILE_ALREADY_OPEN, where);
   }
   prepare(true, FILE_BLOCK_SIZE, reads_, where);
   reads_.forget();
   refused_from_ = UINT64_MAX;
-  const platform::OpenResult opened = !alias_long_name_.empty() && name == alias_
-                                          ? file_system_.open_read_alias(path, alias_long_name_)
-                                          : file_system_.open_read(path);
+  const platform::OpenResult opened = name.long_name.empty()
+                                          ? file_system_.open_read(path)
+                                          : file_system_.open_read_alias(path, name.long_name);
   if (opened.refusal != Refusal::none) {
     blocks_.reset();
     run::fail_run(refusal_failure(FileOperation::open, opened.refusal), where);

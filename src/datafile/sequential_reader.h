@@ -25,6 +25,20 @@ namespace de103::datafile {
 // Readable bytes behind every text that read_field and read_fields return.
 inline constexpr std::size_t TEXT_READ_AHEAD = 32;
 
+// The name under which the reader opens its file, and, where the name's last component is a
+// "~1" alias, the long name that the user typed for it (empty otherwise): the alias then opens
+// the entry of that long name in the alias' folder where the alias matches it, though other long
+// names may share the alias.
+struct InputName {
+  InputName(std::string_view name, std::string_view long_name = {})
+      : name(name), long_name(long_name) {}
+  InputName(const char* name) : name(name) {}
+  InputName(const std::string& name) : name(name) {}
+
+  std::string_view name;
+  std::string_view long_name;
+};
+
 // Reads the input data file on channel 1 as lines and comma-separated fields, from its first
 // byte to its end or to the first end-of-text byte (1Ah), whichever comes first.
 //
@@ -43,14 +57,7 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   SequentialReader(const SequentialReader&) = delete;
   SequentialReader& operator=(const SequentialReader&) = delete;
 
-  void open(std::string_view name, const run::CallSite& where = run::CallSite::current());
-  // From now on, opening `alias` (a name as open takes it, whose last component is a "~1"
-  // alias) opens the entry of `long_name` in the alias' folder where the alias matches it: the
-  // long name the user typed, which other long names may share the alias with.
-  void set_alias_long_name(std::string_view alias, std::string_view long_name) {
-    alias_ = alias;
-    alias_long_name_ = long_name;
-  }
+  void open(const InputName& name, const run::CallSite& where = run::CallSite::current());
   // Reads the file that `owner` has open from `offset` (a byte of the file) on, on the
   // caller's thread and outside the table of open files, with the same rules as from the
   // start; the owner's own reading is left alone, and the owner must stay open until this
@@ -159,7 +166,6 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   // Closing a reader that is not open does nothing.
   void close(const run::CallSite& where = run::CallSite::current()) override;
 
-  bool is_open() const { return open_; }
   // The place in the file of the next byte to deliver, counted from the file's first byte.
   std::uint64_t offset() const { return block_offset_ + position_; }
   // The place behind the last byte that read_fields can take without another read.
@@ -272,8 +278,6 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   std::uint64_t begun_at_ = 0;  // the offset where the present CSV read began
   std::vector<char> record_bytes_;
   std::vector<CsvSpan> spans_;
-  std::string alias_;
-  std::string alias_long_name_;
 };
 
 }  // namespace de103::datafile

@@ -74,6 +74,7 @@ class StandardInputFileSystem final : public FileSystem {
 
   std::optional<FileId> identity(std::string_view path) override;
   std::optional<FileId> identity(FileHandle handle) override;
+  bool dangling_link(std::string_view path) override { return inner_.dangling_link(path); }
 
  private:
   // The host's side: the file read (the standard input's own, or the copy) and the handles.
