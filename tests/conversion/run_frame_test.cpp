@@ -277,7 +277,7 @@ TEST(RunFrame, ClosingGoesOnPastEveryRefusedClose) {
                                                  report_pattern("Device I/O error"))))
         << ::testing::PrintToString(run.out.log);
     EXPECT_FALSE(in_front.is_open());
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(run.channels, writer));
     EXPECT_FALSE(behind.is_open());
     EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "abc");
     EXPECT_TRUE(run.channels.owners().empty());
@@ -330,7 +330,7 @@ TEST(RunFrame, BreakWhoseCloseIsRefusedIsReportedAndExitsWith255) {
                                           "\r\nHit any key to return to system\r\n")))
       << ::testing::PrintToString(run.out.log);
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "partial");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, writer));
   EXPECT_EQ(run.in.consumed(), 1u);
 }
 
