@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/short_names.h"
 #include "platform/win32/wide_text.h"
 
@@ -59,14 +59,14 @@ std::optional<std::wstring> entry_by_rule(const std::wstring& folder, std::strin
 
 std::wstring host_path_of(std::string_view dos_path, std::string_view long_name) {
   // Only a path with its drive is looked up: any other goes to the system as it is.
-  const bool with_drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  const bool with_drive = has_drive(dos_path);
   if (!with_drive) return wide_of_dos(dos_path);
   const std::vector<std::string_view> components = dos_path_components(dos_path);
 
   // In the "\\?\" form the system takes the path literally: it cuts no blanks or dots from the
   // ends of its components, so that "ZK." is no other name of "ZK"; the components are joined
   // with backslashes, which that form alone takes, and empty ones left out.
-  std::wstring path = std::wstring(LITERAL_PREFIX) + wide_of_dos(dos_path.substr(0, 2));
+  std::wstring path = std::wstring(LITERAL_PREFIX) + wide_of_dos(dos_path.substr(0, DRIVE_LENGTH));
   if (components.empty()) return path + L'\\';
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::wstring component = wide_of_dos(components[i]);
