@@ -22,7 +22,7 @@ TEST(HostNameInOtherCase, IsTheSameFile) {
 }
 
 // A drive letter that does not exist, in the input's name or in the report's, fails with the
-// message the dialogue gives it, and nothing is written.
+// message the dialogue gives it, told of the file on that drive, and nothing is written.
 TEST(HostNameOnAMissingDrive, IsDeviceUnavailable) {
   const DWORD drives = ::GetLogicalDrives();
   char missing = 'Y';
@@ -35,9 +35,10 @@ TEST(HostNameOnAMissingDrive, IsDeviceUnavailable) {
   EXPECT_EQ(run.exit_code, 255) << describe(run);
   EXPECT_EQ(run.err, "de103: " + input + ": Device unavailable\n");
 
-  run = run_de103_with(dir, {"-o", std::string{missing} + ":report.txt", "zk.csv"});
+  const std::string report = std::string{missing} + ":report.txt";
+  run = run_de103_with(dir, {"-o", report, "zk.csv"});
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: zk.csv: Device unavailable\n");
+  EXPECT_EQ(run.err, "de103: " + report + ": Device unavailable\n");
   EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
 }
 

@@ -36,7 +36,7 @@ fresh() {
   cp "$examples/ZK.CSV" "$folder/a.csv"
   cd "$folder" || exit 1
 }
-refused='de103: a.csv: File already open'
+refused='de103: standard output: File already open'
 
 fresh
 "$wine" "$program" -o - a.csv 1<>a.csv 2>err
