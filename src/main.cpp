@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,20 @@ using namespace de103;
 
 constexpr int DEFAULT_WIDTH = 80;
 constexpr int DEFAULT_HEIGHT = 25;
+
+// The threads of a run fit the processors it may use. For the tests alone,
+// DE103_TEST_PROCESSORS=N (1 to 1024) shares the passes as on N processors, so that a test means
+// the same on any machine.
+conversion::WorkSharing sharing_for_run() {
+  if (const char* forced = std::getenv("DE103_TEST_PROCESSORS")) {
+    char* end = nullptr;
+    const unsigned long processors = std::strtoul(forced, &end, 10);
+    if (end != forced && *end == '\0' && processors >= 1 && processors <= 1024) {
+      return conversion::WorkSharing::for_processors(static_cast<unsigned>(processors));
+    }
+  }
+  return conversion::WorkSharing::for_host();
+}
 
 // No terminal at all (a pipe, cron, CI): the dialogue runs over the standard streams alone.
 int run_without_terminal(platform::FileSystem& file_system,
@@ -148,8 +163,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
   const conversion::CommandLine command =
       conversion::parse_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
-  // The threads of a run fit the processors it may use.
-  const conversion::WorkSharing sharing = conversion::WorkSharing::for_host();
+  const conversion::WorkSharing sharing = sharing_for_run();
   platform::HostFileSystem file_system;
   file_system.set_transfer_threads(sharing.transfer_threads);
   try {

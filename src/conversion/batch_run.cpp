@@ -1,5 +1,7 @@
 #include "conversion/batch_run.h"
 
+#include <new>
+
 #include "conversion/command_line.h"
 #include "conversion/passes.h"
 #include "conversion/run_frame.h"
@@ -48,6 +50,12 @@ int run_batch(const std::vector<std::string>& files, const std::optional<std::st
       run_passes(run_files.reader, run_files.writer, command_line_names(file, report), sharing);
     } catch (const run::RunError& error) {
       tell(error);
+      close_open_channels(channels, tell);
+      all_converted = false;
+    } catch (const std::bad_alloc&) {
+      // An allocation of the standard library that no operation of the run turned into its
+      // failure: the run has no memory left.
+      tell(run::RunError(run::OUT_OF_MEMORY, run::FailurePlace::of(run::CallSite::current())));
       close_open_channels(channels, tell);
       all_converted = false;
     } catch (const run::RunSignal&) {

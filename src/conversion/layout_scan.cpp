@@ -143,13 +143,14 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const SharedParts::Running running =
-      parts.start([&](std::size_t, std::size_t slot, datafile::SequentialReader& part_reader,
-                      std::uint64_t limit) {
+  const SharedParts::Running running = parts.start(
+      [&](std::size_t, std::size_t slot, datafile::SequentialReader& part_reader,
+          std::uint64_t limit) {
         MeasuredWidth* const slot_widths = (*widths)[slot];
         std::fill_n(slot_widths, column_count, 0);
         return measure_records(part_reader, column_count, slot_widths, limit, true);
-      });
+      },
+      [&] { widths.reset(); });
   if (!running) return false;
   parts.take_parts(
       [&](std::size_t slot) {

@@ -120,6 +120,10 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
   const SharedParts::Running running = parts.start(
       [&](std::size_t worker, std::size_t slot, datafile::SequentialReader&, std::uint64_t limit) {
         return laid_out[slot].lay_out(*makers[worker], limit);
+      },
+      [&] {
+        std::vector<std::unique_ptr<RowMaker>>().swap(makers);
+        std::vector<PartRows>().swap(laid_out);
       });
   if (!running) return false;
   if (!sharing.write_behind_shared_rows) writer_.write_in_place();

@@ -48,16 +48,23 @@ void ReadAhead::attach_at(platform::FileHandle handle, std::uint64_t offset) {
 bool ReadAhead::start_thread() {
   tried_thread_ = true;
   if (!file_system_.transfers_on_any_thread()) return false;
-  // Without room for every block or without a thread, the blocks are read here.
+  // Without room for every block or without a thread, the blocks are read here, and those
+  // that the thread would have filled go back.
+  const auto give_back = [this] {
+    for (std::size_t i = 1; i < BLOCKS; ++i) blocks_[i].reset();
+    return false;
+  };
   for (std::size_t i = 1; i < BLOCKS; ++i) {
     blocks_[i].reset(new (std::nothrow) char[block_size_ + padding_]());
-    if (!blocks_[i]) return false;
+    if (!blocks_[i]) return give_back();
   }
   thread_ended_ = false;
-  return platform::start_worker(thread_, [this] {
-    read_ahead();
-    thread_ended_ = true;
-  });
+  return platform::start_worker(thread_,
+                                [this] {
+                                  read_ahead();
+                                  thread_ended_ = true;
+                                }) ||
+         give_back();
 }
 
 void ReadAhead::read_ahead() {

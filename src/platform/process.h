@@ -15,4 +15,9 @@ std::vector<std::string> command_arguments(int argc, char** argv);
 // a refusal, not a message box of the system's (Windows).
 void prepare_process();
 
+// Gives the memory that the process has freed back to the host where the heap keeps it (the
+// top of the heap, on POSIX hosts with glibc): for work that ends and leaves the rest of the
+// run a limit on the address space that the freed memory no longer counts against.
+void give_back_free_memory();
+
 }  // namespace de103::platform

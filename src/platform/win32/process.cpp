@@ -29,4 +29,7 @@ std::vector<std::string> command_arguments(int, char**) {
 
 void prepare_process() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
+// The process's heap decommits what it frees itself.
+void give_back_free_memory() {}
+
 }  // namespace de103::platform
