@@ -135,7 +135,8 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
                     std::vector<MeasuredWidth>& measured, const WorkSharing& sharing) {
   // The run's own thread adds up the parts' widths, and measures parts too.
   SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads - 1,
-                    sharing.scan_parts_ahead);
+                    sharing.scan_parts_ahead,
+                    {0, static_cast<std::uint64_t>(column_count) * sizeof(MeasuredWidth)});
   if (!parts.planned()) return false;
   std::optional<SlotWidths> widths;
   try {

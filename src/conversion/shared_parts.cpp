@@ -6,7 +6,9 @@
 #include <new>
 #include <optional>
 
+#include "datafile/block_fields.h"
 #include "datafile/block_size.h"
+#include "datafile/field_rules.h"
 #include "platform/process.h"
 #include "platform/worker_thread.h"
 #include "run/run_checks.h"
@@ -21,7 +23,8 @@ constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 }  // namespace
 
 SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
-                         std::uint64_t part_bytes, unsigned threads, unsigned ahead)
+                         std::uint64_t part_bytes, unsigned threads, unsigned ahead,
+                         WorkMemory work_memory)
     : owner_(owner), owner_works_(sharing.owner_works) {
   const std::optional<std::uint64_t> size = owner.shared_size();
   first_start_ = expected_start_ = owner.offset();
@@ -34,10 +37,31 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
   block_bytes_ = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, datafile::FILE_BLOCK_SIZE));
   part_count_ = (rest + part_bytes_ - 1) / part_bytes_;
-  const std::size_t threads_started =
+  std::size_t threads_started =
       static_cast<std::size_t>(std::min<std::uint64_t>(threads, part_count_));
+  {
+    // What the run alone would not take: a reader and the work's own per worker, a stack per
+    // thread, and the slots.
+    const std::uint64_t reader_bytes = sizeof(datafile::SequentialReader) + block_bytes_ +
+                                       datafile::FIELD_SCAN_PADDING + datafile::GATHER_LIMIT +
+                                       datafile::TEXT_READ_AHEAD + work_memory.per_worker;
+    const auto needed = [&](std::uint64_t started) {
+      const std::uint64_t slots = std::max<std::uint64_t>(started + owner_works_, ahead) + 1;
+      return started * (reader_bytes + platform::WORKER_STACK_BYTES) +
+             (owner_works_ ? reader_bytes : 0) + slots * work_memory.per_slot;
+    };
+    while (threads_started > 0 && !platform::room_to_spare(needed(threads_started))) {
+      --threads_started;
+    }
+    if (threads_started == 0) return;
+  }
   const std::size_t workers = threads_started + owner_works_;
   try {
+    // The tables first, each taken once: tables grown or taken behind the readers would lie
+    // among them in the heap and keep it from giving their room back.
+    readers_.reserve(workers);
+    threads_.reserve(threads_started);
+    parts_.resize(std::max<std::size_t>(workers, ahead) + 1);
     for (std::size_t i = 0; i < workers; ++i) {
       // In the owner's table of open files, which a reader of the file that the owner has open
       // never enters.
@@ -53,10 +77,8 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
       // Opened here, so that the blocks come from the run's own memory and go back to it.
       readers_.back()->open_shared(owner, first_start_, block_bytes_);
     }
-    parts_.resize(std::max<std::size_t>(workers, ahead) + 1);
   } catch (...) {
-    readers_.clear();
-    parts_.clear();
+    give_back_all();
   }
 }
 
@@ -80,11 +102,6 @@ void SharedParts::give_back_all() {
 SharedParts::Running SharedParts::start(Work work, std::function<void()> give_back) {
   work_ = std::move(work);
   give_back_ = std::move(give_back);
-  try {
-    threads_.reserve(thread_count());
-  } catch (const std::bad_alloc&) {
-    return Running(*this, false);
-  }
   for (std::size_t worker = 0; worker < thread_count(); ++worker) {
     platform::WorkerThread thread;
     if (!platform::start_worker(thread, [this, worker] {

@@ -82,8 +82,17 @@ class SharedParts {
   // With the sharing's `owner_works`, the run's own thread works on parts too, with a reader
   // of its own, whenever the part due is not ready: the next part that no thread has claimed,
   // if its slot is free.
+  //
+  // Under a limit on the address space, only as many threads are planned as fit in the room
+  // left, with platform::ROOM_KEPT to spare for the rest of the run: `work_memory` tells what
+  // the work keeps beside the parts' readers.
+  struct WorkMemory {
+    std::uint64_t per_worker;
+    std::uint64_t per_slot;
+  };
   SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
-              std::uint64_t part_bytes, unsigned threads, unsigned ahead = 0);
+              std::uint64_t part_bytes, unsigned threads, unsigned ahead = 0,
+              WorkMemory work_memory = {0, 0});
   // Stops the threads.
   ~SharedParts();
   SharedParts(const SharedParts&) = delete;

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
 
 namespace de103::platform {
+
+// The stack of a worker's thread on POSIX hosts. A worker keeps its large tables off the stack:
+// a small stack each leaves the address space to the run's own reader, which a limit on it
+// (ulimit -v) would otherwise give to the workers' stacks (the host's default is 8 MiB each).
+inline constexpr std::size_t WORKER_STACK_BYTES = std::size_t{512} << 10;
 
 // A worker's thread, started by start_worker. Joining it gives back all that the thread held,
 // its stack included, so that a thread that has ended leaves no memory taken behind it; a

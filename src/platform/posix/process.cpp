@@ -1,5 +1,9 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 
@@ -31,6 +35,29 @@ void prepare_process() {
   // Fixed, too: glibc would otherwise raise the bound to the size of each mapping freed.
   ::mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
 #endif
+}
+
+std::optional<std::uint64_t> address_space_left() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  // The first number of /proc/self/statm is the size of the address space taken, in pages. Read
+  // without the heap, which may be short itself.
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[64];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  std::uint64_t pages = 0;
+  ssize_t i = 0;
+  for (; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
+    pages = pages * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (i == 0) return std::nullopt;
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::uint64_t taken = pages * static_cast<std::uint64_t>(page > 0 ? page : 4096);
+  const auto allowed = static_cast<std::uint64_t>(limit.rlim_cur);
+  return allowed > taken ? allowed - taken : 0;
 }
 
 void give_back_free_memory() {

@@ -14,10 +14,6 @@ namespace de103::platform {
 namespace {
 
 constexpr int WAKE_SIGNAL = SIGURG;
-// A worker keeps its large tables off the stack. A small stack each leaves the address space to
-// the run's own reader, which a limit on it (ulimit -v) would otherwise give to the workers'
-// stacks: the host's default is 8 MiB each.
-constexpr std::size_t WORKER_STACK_BYTES = std::size_t{512} << 10;
 
 void on_wake_signal(int) {}
 
@@ -30,18 +26,19 @@ std::size_t page_bytes() {
 
 // The thread runs on a stack of the program's own, mapped here with a guard page below it and
 // unmapped at the join: a stack that the threads library made itself would be kept for a thread
-// to come, and go on taking address space after the thread has ended.
+// to come, and go on taking address space after the thread has ended. What the thread needs
+// besides lies on the mapping's last page, so that starting a thread takes nothing from the heap.
 struct WorkerThread::Running {
-  explicit Running(std::function<void()> to_do) : work(std::move(to_do)) {}
-  ~Running() {
-    if (mapping != MAP_FAILED) ::munmap(mapping, mapped_bytes);
-  }
+  Running(std::function<void()> to_do, void* at, std::size_t bytes)
+      : work(std::move(to_do)), mapping(at), mapped_bytes(bytes) {}
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
+  // Its memory is the mapping's, which join() unmaps once this is destroyed.
+  static void operator delete(void*) noexcept {}
 
   std::function<void()> work;
-  void* mapping = MAP_FAILED;
-  std::size_t mapped_bytes = 0;
+  void* const mapping;
+  const std::size_t mapped_bytes;
   pthread_t id{};
 };
 
@@ -52,22 +49,43 @@ extern "C" void* run_worker(void* running) {
   return nullptr;
 }
 
-// Maps the stack of `running` and starts its thread there; false when the host refuses either.
-bool start_on_own_stack(WorkerThread::Running& running) {
-  const std::size_t guard = page_bytes();
-  running.mapped_bytes = guard + WORKER_STACK_BYTES;
-  running.mapping = ::mmap(nullptr, running.mapped_bytes, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-  if (running.mapping == MAP_FAILED) return false;
+// Destroys `running` and unmaps the mapping it lies in.
+void unmap(WorkerThread::Running* running) {
+  void* const mapping = running->mapping;
+  const std::size_t bytes = running->mapped_bytes;
+  running->~Running();
+  ::munmap(mapping, bytes);
+}
+
+// Maps a stack and starts `work` on it; nullptr when the host refuses either.
+WorkerThread::Running* start_on_own_stack(std::function<void()>& work) {
+  const std::size_t page = page_bytes();
+  const std::size_t bytes = page + WORKER_STACK_BYTES;
+  void* const mapping = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
   // Stacks grow downwards: an overflow meets the guard page, not another mapping.
-  if (::mprotect(running.mapping, guard, PROT_NONE) != 0) return false;
+  if (::mprotect(mapping, page, PROT_NONE) != 0) {
+    ::munmap(mapping, bytes);
+    return nullptr;
+  }
+  char* const stack = static_cast<char*>(mapping) + page;
+  const std::size_t stack_bytes = WORKER_STACK_BYTES - page;
+  static_assert(sizeof(WorkerThread::Running) <= 4096);
+  auto* const running =
+      new (stack + stack_bytes) WorkerThread::Running(std::move(work), mapping, bytes);
   pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return false;
-  bool started = ::pthread_attr_setstack(&attributes, static_cast<char*>(running.mapping) + guard,
-                                         WORKER_STACK_BYTES) == 0 &&
-                 ::pthread_create(&running.id, &attributes, run_worker, &running) == 0;
-  ::pthread_attr_destroy(&attributes);
-  return started;
+  bool started = ::pthread_attr_init(&attributes) == 0;
+  if (started) {
+    started = ::pthread_attr_setstack(&attributes, stack, stack_bytes) == 0 &&
+              ::pthread_create(&running->id, &attributes, run_worker, running) == 0;
+    ::pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    unmap(running);
+    return nullptr;
+  }
+  return running;
 }
 
 }  // namespace
@@ -90,7 +108,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
 
 void WorkerThread::join() {
   ::pthread_join(running_->id, nullptr);
-  running_.reset();
+  unmap(running_.release());
 }
 
 bool start_worker(WorkerThread& thread, std::function<void()> work) {
@@ -102,9 +120,6 @@ bool start_worker(WorkerThread& thread, std::function<void()> work) {
     return ::sigaction(WAKE_SIGNAL, &action, nullptr) == 0;
   }();
   (void)wake_handled;
-  std::unique_ptr<WorkerThread::Running> running(new (std::nothrow)
-                                                     WorkerThread::Running(std::move(work)));
-  if (!running) return false;
   // A new thread starts with its creator's signal mask: all blocked while it is made.
   sigset_t all, before;
   sigfillset(&all);
@@ -112,10 +127,10 @@ bool start_worker(WorkerThread& thread, std::function<void()> work) {
     sigdelset(&all, fault);
   }
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  const bool started = start_on_own_stack(*running);
+  WorkerThread::Running* const running = start_on_own_stack(work);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (!started) return false;
-  thread.running_ = std::move(running);
+  if (running == nullptr) return false;
+  thread.running_.reset(running);
   return true;
 }
 

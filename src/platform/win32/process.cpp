@@ -32,4 +32,9 @@ void prepare_process() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEE
 // The process's heap decommits what it frees itself.
 void give_back_free_memory() {}
 
+// A job's memory limit counts committed memory, not address space: none to tell here.
+std::optional<std::uint64_t> address_space_left() {
+  return std::nullopt;
+}
+
 }  // namespace de103::platform
