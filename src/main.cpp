@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,27 +156,44 @@ int run_command_line(const conversion::CommandLine& command,
                                sharing);
 }
 
-}  // namespace
+// Told where the process has no memory for a run: nothing of a run could be shown.
+int out_of_memory() {
+  platform::StandardError errors;
+  errors.write(conversion::PROGRAM_NAME);
+  errors.write(": ");
+  errors.write(run::failure_message(run::OUT_OF_MEMORY));
+  errors.write("\n");
+  return conversion::EXIT_FAILURE_REPORTED;
+}
 
-int main(int argc, char** argv) {
-  platform::prepare_process();
-
+int run_process(int argc, char** argv) {
   const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
   const conversion::CommandLine command =
       conversion::parse_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
   const conversion::WorkSharing sharing = sharing_for_run();
   platform::HostFileSystem file_system;
   file_system.set_transfer_threads(sharing.transfer_threads);
+  if (command.action != conversion::CommandLine::Action::dialogue) {
+    return run_command_line(command, sharing);
+  }
+  if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
+    return run_with_terminal(file_system, *terminal, sharing);
+  }
+  return run_without_terminal(file_system, sharing);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!platform::prepare_process()) return out_of_memory();
   try {
-    if (command.action != conversion::CommandLine::Action::dialogue) {
-      return run_command_line(command, sharing);
-    }
-    if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
-      return run_with_terminal(file_system, *terminal, sharing);
-    }
-    return run_without_terminal(file_system, sharing);
+    return run_process(argc, argv);
   } catch (const de103::run::RunSignal& stop) {
     // Everything is closed and given back by now.
     de103::platform::StopSignals::end_process(stop.signal_number());
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside any run, which would have told it itself: before the first (the
+    // command line, the terminal) or around it.
+    return out_of_memory();
   }
 }

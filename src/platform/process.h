@@ -14,8 +14,11 @@ std::vector<std::string> command_arguments(int argc, char** argv);
 
 // Sets the process up for a run, first thing in main: a closed output pipe is a refused write
 // and a file size limit a full disk, neither ends the process (POSIX); a drive without a disk is
-// a refusal, not a message box of the system's (Windows).
-void prepare_process();
+// a refusal, not a message box of the system's (Windows). False when the process has too little
+// memory to start a run at all: under a tight limit on the address space (POSIX), the C++
+// runtime may have found no room for the reserve it throws failures from when memory runs out,
+// and the first failure would then end the process with an abort.
+bool prepare_process();
 
 // Gives the memory that the process has freed back to the host where the heap keeps it (the
 // top of the heap, on POSIX hosts with glibc): for work that ends and leaves the rest of the

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -26,15 +28,25 @@ namespace {
 // it has freed all it took.
 constexpr int MAPPED_FROM_BYTES = 32 << 10;
 
+// A block of the heap as large as the reserve that the C++ runtime takes before main (about
+// 72 KiB with libstdc++), to throw its failures from when no memory is left: where this one is
+// not to be had, that one was not either.
+constexpr std::size_t FIRST_BLOCK_BYTES = 80 << 10;
+
 }  // namespace
 
-void prepare_process() {
+bool prepare_process() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // Taken the way the reserve was, before the bound below.
+  void* const first = std::malloc(FIRST_BLOCK_BYTES);
+  if (first == nullptr) return false;
+  std::free(first);
 #if defined(__GLIBC__)
   // Fixed, too: glibc would otherwise raise the bound to the size of each mapping freed.
   ::mallopt(M_MMAP_THRESHOLD, MAPPED_FROM_BYTES);
 #endif
+  return true;
 }
 
 std::optional<std::uint64_t> address_space_left() {

@@ -27,7 +27,10 @@ std::vector<std::string> command_arguments(int, char**) {
   return taken;
 }
 
-void prepare_process() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+bool prepare_process() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  return true;
+}
 
 // The process's heap decommits what it frees itself.
 void give_back_free_memory() {}
