@@ -146,12 +146,12 @@ int run_command_line(const conversion::CommandLine& command,
     case Action::convert:
       break;
   }
-  const bool output_closed = platform::hold_closed_standard_streams();
+  const platform::ClosedStreams closed = platform::hold_closed_standard_streams();
   run::RunChecks checks;
   platform::StopSignals stop_signals(checks);
   platform::HostFileSystem host_files(platform::PathStyle::host);
   host_files.set_transfer_threads(sharing.transfer_threads);
-  platform::StandardOutputFileSystem file_system(host_files, output_closed);
+  platform::StandardOutputFileSystem file_system(host_files, closed.output, closed.error);
   return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
                                sharing);
 }
