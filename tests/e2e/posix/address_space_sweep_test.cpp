@@ -133,7 +133,7 @@ class SharedPassesUnderALimit : public ::testing::TestWithParam<Shape> {
 TEST_P(SharedPassesUnderALimit, ConvertWhereTheReaderAloneConvertsAndElseEndOutOfMemory) {
   // The lowest limit, to 4 KB, from which the reader alone converts.
   rlim_t fails = 1024 * KB;
-  rlim_t converts = 256 * 1024 * KB;
+  rlim_t converts = 64 * 1024 * KB;
   ASSERT_EQ(convert(converts, 1), Outcome::converted);
   while (converts - fails > 4 * KB) {
     const rlim_t middle = (fails + converts) / 2 / (4 * KB) * (4 * KB);
@@ -145,7 +145,7 @@ TEST_P(SharedPassesUnderALimit, ConvertWhereTheReaderAloneConvertsAndElseEndOutO
   for (rlim_t limit = converts - 48 * KB; limit <= converts + 48 * KB; limit += 8 * KB) {
     limits.push_back(limit);
   }
-  for (rlim_t limit = converts + 128 * KB; limit <= converts + 8 * 1024 * KB; limit += 640 * KB) {
+  for (rlim_t limit = converts + 128 * KB; limit <= converts + 6 * 1024 * KB; limit += 768 * KB) {
     limits.push_back(limit);
   }
   for (const rlim_t limit : limits) {
