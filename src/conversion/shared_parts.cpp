@@ -238,6 +238,9 @@ void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_
     Part* const own = claim_at_once();
     if (!own) break;
     lock.unlock();
+    // A stop signal taken while it worked on the part before is acted on here: the part's
+    // reads may block, and the signal that would cut them short has come already.
+    if (run::RunChecks* checks = owner_.checks()) checks->check_stop();
     work_on(readers_.size() - 1, *own);
     lock.lock();
     own->done = true;
