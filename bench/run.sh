@@ -5,7 +5,8 @@
 #   bench/run.sh                 the full run: 5 MB (too small to share the passes), 20 MB,
 #                                200 MB, 1 GB, a wide and a narrow file, one of 16,382 columns
 #                                and one of a field per line
-#   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI)
+#   bench/run.sh --smoke         a tiny file, one round, no timing claims (CI); fails on any run
+#                                that fails and on any report without a kept checksum
 #   bench/run.sh --record BIN    writes bench/checksums.txt from the reports of BIN
 #
 # Options: --reps N (rounds per file, default 5), --no-peers, --peers-all (the peers on the
@@ -184,6 +185,15 @@ for spec in "${files[@]}"; do
       new_checksums+=("$sum $name $seed $megabytes $columns")
       break
     fi
+    # The same file read as standard CSV (--csv) gives the same report, but for the file of a
+    # field per line, whose lines are records of their own there: that one is not timed so.
+    if [ "$shape" != fields ]; then
+      "$de103" --csv -o CSV.TXT "$name" || { echo "de103 --csv failed on $name" >&2; exit 1; }
+      if [ "$(sha256sum CSV.TXT | cut -d' ' -f1)" != "$sum" ]; then
+        notes+=("$name: de103 --csv's REPORT DIFFERS from de103's ($place)")
+        failed=1
+      fi
+    fi
     # The floor copies a copy of the report of its own: were it to read de103's, each run of
     # de103 would cut a file that the floor had just read.
     cp "$report" FLOOR.IN
@@ -202,6 +212,8 @@ for spec in "${files[@]}"; do
     done
     if [ -z "$want" ]; then
       notes+=("$name: no kept checksum for this file (bench/run.sh --record BIN keeps them)")
+      # The smoke run exists to check every report: one it cannot check fails it.
+      [ $mode = smoke ] && failed=1
     elif [ "$sum" != "$want" ]; then
       notes+=("$name: REPORT DIFFERS from the unoptimised program's ($sum, $place)")
       failed=1
@@ -236,6 +248,7 @@ for spec in "${files[@]}"; do
         # freed or left to write back), and in a fixed order, or one that only moves on, each
         # would always follow the same one.
         order=(floor de103)
+        [ "$shape" = fields ] || order+=(csv)
         for ((k = 1; k <= ${#also[@]}; k++)); do order+=("$k"); done
         if ((round > 1)); then
           # Fisher and Yates, drawing from a linear congruential sequence that the round seeds.
@@ -257,6 +270,7 @@ for spec in "${files[@]}"; do
                 - "$name" FLOOR.IN
               ;;
             de103) measure "$name" "$cpus" $place de103 answer log "$de103" ;;
+            csv) measure "$name" "$cpus" $place de103-csv /dev/null log "$de103" --csv -o CSV.TXT "$name" ;;
             *)
               other=${also[tool - 1]}
               measure "$name" "$cpus" $place "${other%%=*}" "answer$tool" log "${other#*=}"
@@ -278,7 +292,7 @@ for spec in "${files[@]}"; do
   for place in "${place_list[@]}"; do
     cd "${place_dir[$place]}"
     rm -f FLOOR.IN
-    [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT
+    [ $keep = 1 ] || rm -f "$report" FLOOR.OUT PEER.OUT CSV.TXT
     for ((k = 1; k <= ${#also[@]}; k++)); do
       rm -f "${name%.CSV}$k.CSV" "answer$k"
       [ $keep = 1 ] || rm -f "${name%.CSV}$k.TXT"
@@ -310,5 +324,8 @@ done
 awk -f "$root/bench/table.awk" "$runs.sizes" "$runs"
 rm -f "$runs.sizes"
 while read -r failure; do notes+=("$failure (left out of the table)"); done <"$dir/failures"
+# A timed run that fails is left out of the table; in the smoke run, which makes no timing claim,
+# it is a failure of the run.
+[ $mode = smoke ] && [ -s "$dir/failures" ] && failed=1
 for note in "${notes[@]}"; do echo "note: $note"; done
 exit $failed

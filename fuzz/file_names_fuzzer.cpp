@@ -18,8 +18,9 @@
 
 #include "datafile/file_name_rules.h"
 #include "fuzz_support.h"
-#include "platform/posix/host_lookup.h"
+#include "platform/dos_names.h"
 #include "platform/host_file_system.h"
+#include "platform/posix/host_lookup.h"
 #include "platform/short_names.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
@@ -68,7 +69,7 @@ bool refused_byte(unsigned char c) {
 }
 
 void check_path(const std::string& path) {
-  DE103_FUZZ_CHECK(path.size() <= datafile::MAX_PATH_LENGTH);
+  DE103_FUZZ_CHECK(path.size() <= platform::MAX_PATH_LENGTH);
   DE103_FUZZ_CHECK(path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/'));
   DE103_FUZZ_CHECK(path[0] >= 'A' && path[0] <= 'Z');
   std::size_t start = 3;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafile/byte_kernel_choice.h"
+
 namespace de103::fuzz {
 
 // A broken invariant: said on standard error, then an abort, which libFuzzer keeps as a crash
@@ -57,3 +59,13 @@ class Bytes {
 };
 
 }  // namespace de103::fuzz
+
+// Before the first input: a kernel that DE103_TEST_BYTE_KERNEL names but this processor or build
+// lacks is refused, never run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const std::string refusal = de103::datafile::byte_kernel_refusal(); !refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+    std::exit(1);
+  }
+  return 0;
+}

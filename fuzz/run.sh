@@ -31,7 +31,7 @@ cmake --build "$build" -j "$(nproc)" >/dev/null
 mkdir -p "$build/tmp"
 export TMPDIR="$PWD/$build/tmp"
 failed=()
-for target in reader file_names line_editor conversion shared_passes; do
+for target in reader file_names line_editor conversion shared_passes csv; do
   fuzzer="$build/fuzz/${target}_fuzzer"
   regressions=(fuzz/regressions/"$target"/*)
   if [ -e "${regressions[0]}" ] && ! "$fuzzer" "${regressions[@]}" >"$build/$target-regressions.log" 2>&1; then
@@ -45,7 +45,7 @@ for target in reader file_names line_editor conversion shared_passes; do
   # The shared passes' inputs stay at a few kilobytes: files of many tiny parts, yet none so
   # wide that a slow row drowns the run.
   limits=()
-  [ "$target" = shared_passes ] && limits=(-max_len=4096)
+  { [ "$target" = shared_passes ] || [ "$target" = csv ]; } && limits=(-max_len=4096)
   TIMEFORMAT="$target: %U s user and %S s system CPU time over %R s"
   if ! { time "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       "${parallel[@]}" "${limits[@]}" -print_final_stats=1 \

@@ -17,9 +17,11 @@
 #include "conversion/command_line.h"
 #include "conversion/program_flow.h"
 #include "conversion/run_frame.h"
+#include "datafile/byte_kernel_choice.h"
 #include "platform/host_file_system.h"
 #include "platform/printer.h"
 #include "platform/process.h"
+#include "platform/standard_input_file_system.h"
 #include "platform/standard_output_file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/stop_signals.h"
@@ -81,15 +83,9 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   platform::ScreenCells* const cells = terminal.cells();
   platform::TerminalSession session(
       terminal, cells != nullptr ? std::string() : console::ScreenRenderer::restore_sequence());
-  console::Keyboard* keyboard_for_pause = nullptr;
-  console::PrinterCopyOutput* copy_for_switch = nullptr;
-  console::TerminalConsoleOutput* screen_for_redraw = nullptr;
-  run::RunChecks checks({[&] { keyboard_for_pause->wait_for_resume(); },
-                         [&] { copy_for_switch->switch_copy(); },
-                         [&] { screen_for_redraw->redraw(); }});
+  run::RunChecks checks;
   platform::StopSignals stop_signals(checks);
   console::Keyboard keyboard(terminal, checks);
-  keyboard_for_pause = &keyboard;
 
   std::unique_ptr<console::ModelRenderer> renderer;
   if (cells != nullptr) {
@@ -100,7 +96,6 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   }
   console::TerminalConsoleOutput screen(std::move(renderer), width, height,
                                         [&] { return terminal.window_size(); });
-  screen_for_redraw = &screen;
   platform::StandardOutput standard_output;
   standard_output.set_on_interrupt([&checks] { checks.check_stop(); });
   console::StreamConsoleOutput texts(standard_output, width);
@@ -110,7 +105,9 @@ int run_with_terminal(platform::FileSystem& file_system, platform::Terminal& ter
   platform::Printer printer;
   printer.set_on_interrupt([&checks] { checks.check_stop(); });
   console::PrinterCopyOutput copy(shown, printer);
-  copy_for_switch = &copy;
+  // The keys that act during the whole run act on what is made now.
+  checks.set_actions(
+      {[&] { keyboard.wait_for_resume(); }, [&] { copy.switch_copy(); }, [&] { screen.redraw(); }});
 
   platform::StandardInput standard_input;
   standard_input.set_on_interrupt([&checks] { checks.check_stop(); });
@@ -151,49 +148,61 @@ int run_command_line(const conversion::CommandLine& command,
   platform::StopSignals stop_signals(checks);
   platform::HostFileSystem host_files(platform::PathStyle::host);
   host_files.set_transfer_threads(sharing.transfer_threads);
-  platform::StandardOutputFileSystem file_system(host_files, closed.output, closed.error);
-  return conversion::run_batch(command.files, command.report, file_system, errors, &checks,
-                               sharing);
+  platform::StandardOutputFileSystem output_files(host_files, closed.output, closed.error);
+  platform::StandardInputFileSystem file_system(output_files);
+  return conversion::run_batch(command.files, command.report, file_system, errors, &checks, sharing,
+                               command.form, &file_system);
 }
 
-// Told where the process has no memory for a run: nothing of a run could be shown.
-int out_of_memory() {
+// A failure before any run is framed, on standard error; nothing is open yet.
+void tell_unframed_failure(std::string_view message) {
   platform::StandardError errors;
   errors.write(conversion::PROGRAM_NAME);
   errors.write(": ");
-  errors.write(run::failure_message(run::OUT_OF_MEMORY));
+  errors.write(message);
   errors.write("\n");
-  return conversion::EXIT_FAILURE_REPORTED;
-}
-
-int run_process(int argc, char** argv) {
-  const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
-  const conversion::CommandLine command =
-      conversion::parse_command_line(std::vector<std::string_view>(arguments.begin(), arguments.end()));
-  const conversion::WorkSharing sharing = sharing_for_run();
-  platform::HostFileSystem file_system;
-  file_system.set_transfer_threads(sharing.transfer_threads);
-  if (command.action != conversion::CommandLine::Action::dialogue) {
-    return run_command_line(command, sharing);
-  }
-  if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
-    return run_with_terminal(file_system, *terminal, sharing);
-  }
-  return run_without_terminal(file_system, sharing);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!platform::prepare_process()) return out_of_memory();
-  try {
-    return run_process(argc, argv);
-  } catch (const de103::run::RunSignal& stop) {
-    // Everything is closed and given back by now.
-    de103::platform::StopSignals::end_process(stop.signal_number());
-  } catch (const std::bad_alloc&) {
-    // Out of memory outside any run, which would have told it itself: before the first (the
-    // command line, the terminal) or around it.
-    return out_of_memory();
+  // Without the memory that the C++ runtime keeps for its exceptions, no failure could be
+  // raised: told before anything else is tried.
+  if (!platform::prepare_process()) {
+    tell_unframed_failure(run::failure_message(run::OUT_OF_MEMORY));
+    return conversion::EXIT_FAILURE_REPORTED;
   }
+  // Every run is framed where it is made (conversion::RunFrame), which reports its failures and
+  // ends it; what is caught here came before any run was framed, or is a stop signal that the
+  // frame has let pass with every file closed.
+  try {
+    // A kernel that a test chose but this processor or build lacks is never run.
+    if (const std::string refusal = datafile::byte_kernel_refusal(); !refusal.empty()) {
+      tell_unframed_failure(refusal);
+      return conversion::EXIT_FAILURE_REPORTED;
+    }
+    const std::vector<std::string> arguments = platform::command_arguments(argc, argv);
+    const conversion::CommandLine command = conversion::parse_command_line(
+        std::vector<std::string_view>(arguments.begin(), arguments.end()));
+    // The threads of a run fit the processors it may use.
+    const conversion::WorkSharing sharing = sharing_for_run();
+    if (command.action != conversion::CommandLine::Action::dialogue) {
+      return run_command_line(command, sharing);
+    }
+    platform::HostFileSystem file_system;
+    file_system.set_transfer_threads(sharing.transfer_threads);
+    if (std::optional<platform::Terminal> terminal = platform::Terminal::open()) {
+      return run_with_terminal(file_system, *terminal, sharing);
+    }
+    return run_without_terminal(file_system, sharing);
+  } catch (const run::RunSignal& stop) {
+    // Everything is closed and given back by now.
+    platform::StopSignals::end_process(stop.signal_number());
+  } catch (const run::RunError& error) {
+    // No console or report line exists yet: told as the command line tells a failure.
+    tell_unframed_failure(error.message());
+  } catch (const std::bad_alloc&) {
+    tell_unframed_failure(run::failure_message(run::OUT_OF_MEMORY));
+  }
+  return conversion::EXIT_FAILURE_REPORTED;
 }

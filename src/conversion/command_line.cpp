@@ -1,21 +1,26 @@
 #include "conversion/command_line.h"
 
+#include "conversion/command_line_messages.h"
 #include "conversion/program_flow.h"
 
 namespace de103::conversion {
 namespace {
 
 constexpr std::string_view HELP = R"(Usage: de103
-       de103 [-o REPORT] FILE...
+       de103 [--csv] [--title TEXT] [-o REPORT] FILE...
        de103 -h | --help | --version
 Turns ZORVIK data files (a .CSV file with a title line put in front) into
 column-aligned text reports.
 Without arguments it runs its DOS-style dialogue, which asks for the file name.
 With FILEs it converts each one without the dialogue and writes its report
 beside it: FILE with its last extension replaced by .TXT (.TXT added when FILE
-has none), replacing an existing report.
+has none), replacing an existing report. FILE - is the standard input, whose
+report goes to standard output.
 
 Options:
+  --csv       read FILE as standard CSV: LF, CR LF or CR line ends, "" inside
+              quotes, each record one line, empty lines skipped
+  --title TEXT  FILE has no title line: TEXT is the report's title
   -o REPORT   write the report to REPORT instead (one FILE only);
               -o - writes it to standard output
   -h, --help  show this help and exit
@@ -47,10 +52,15 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   CommandLine command;
   command.action = CommandLine::Action::convert;
   bool options_ended = false;
+  bool standard_input = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    // "-" alone is a FILE like any other name.
+    // "-" alone is a FILE: the standard input.
     if (options_ended || argument.size() < 2 || argument.front() != '-') {
+      if (argument == STANDARD_INPUT_NAME) {
+        if (standard_input) return usage_error("FILE '-' (standard input) given twice");
+        standard_input = true;
+      }
       command.files.emplace_back(argument);
     } else if (argument == "--") {
       options_ended = true;
@@ -58,6 +68,20 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       return only(CommandLine::Action::help);
     } else if (argument == "--version") {
       return only(CommandLine::Action::version);
+    } else if (argument == "--csv") {
+      command.form.csv = true;
+    } else if (argument == "--title" || argument.starts_with("--title=")) {
+      if (command.form.title) return usage_error("option '--title' given twice");
+      if (argument.size() > 7) {
+        command.form.title.emplace(argument.substr(8));
+      } else if (i + 1 < arguments.size()) {
+        command.form.title.emplace(arguments[++i]);
+      } else {
+        return usage_error("option '--title' needs a TEXT");
+      }
+      if (command.form.title->find_first_of("\r\n") != std::string::npos) {
+        return usage_error("the TEXT of '--title' holds a line end");
+      }
     } else if (argument.starts_with("-o")) {
       if (command.report) return usage_error("option '-o' given twice");
       if (argument.size() > 2) {
@@ -90,7 +114,7 @@ std::string version_text() {
 
 std::string usage_error_text(std::string_view problem) {
   const std::string name(PROGRAM_NAME);
-  return name + ": " + std::string(problem) + "\nTry '" + name + " --help' for more information.\n";
+  return name + ": " + shown_name(problem) + "\nTry '" + name + " --help' for more information.\n";
 }
 
 }  // namespace de103::conversion

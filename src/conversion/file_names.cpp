@@ -1,28 +1,23 @@
 #include "conversion/file_names.h"
 
+#include "platform/dos_names.h"
+
 namespace de103::conversion {
-namespace {
 
-// The folder part of a name: up to its last separator, or its drive.
-std::string_view folder_of(std::string_view name) {
-  const std::size_t separator = name.find_last_of("\\/");
-  if (separator != std::string_view::npos) return name.substr(0, separator + 1);
-  return name.size() >= 2 && name[1] == ':' ? name.substr(0, 2) : std::string_view();
-}
-
-}  // namespace
+using platform::folder_of;
 
 FileNames derive_file_names(std::string_view typed_name, console::Console& console) {
   FileNames names;
   names.typed_name = typed_name;
   const std::size_t extension = typed_name.find(".CSV");
   names.stem_length = extension == std::string_view::npos ? typed_name.size() : extension;
-  names.aliased = names.stem_length > SHORT_NAME_LIMIT;
+  names.aliased = names.stem_length > platform::SHORT_NAME_LIMIT;
 
   if (names.aliased) {
-    const std::string_view alias_stem = typed_name.substr(0, ALIAS_STEM_LENGTH);
-    names.input_name = std::string(alias_stem) + "~1.CSV";
-    names.output_name = std::string(alias_stem) + "~1.TXT";
+    const std::string alias = std::string(typed_name.substr(0, platform::ALIAS_STEM_LENGTH)) +
+                              std::string(platform::ALIAS_TAIL);
+    names.input_name = alias + ".CSV";
+    names.output_name = alias + ".TXT";
     const std::string_view folder = folder_of(typed_name);
     if (folder == folder_of(names.input_name)) names.long_name = typed_name.substr(folder.size());
     console.print_line("");

@@ -8,9 +8,6 @@
 
 namespace de103::conversion {
 
-inline constexpr std::size_t SHORT_NAME_LIMIT = 8;
-inline constexpr std::size_t ALIAS_STEM_LENGTH = 6;
-
 struct FileNames {
   std::string typed_name;
   // Bytes in front of the first ".CSV" of the typed name, drive and directories included; the
@@ -25,8 +22,9 @@ struct FileNames {
 };
 
 // The input and report names of a typed (upper-cased) name: the report takes ".TXT" in place of
-// ".CSV"; a stem of more than 8 bytes gives both files the "~1" alias of its first 6 bytes, and
-// the console tells the user so. It never fails: names are tried when the passes open them.
+// ".CSV"; a stem longer than platform::SHORT_NAME_LIMIT gives both files the "~1" alias of its
+// first platform::ALIAS_STEM_LENGTH bytes, and the console tells the user so. It never fails: names
+// are tried when the passes open them.
 FileNames derive_file_names(std::string_view typed_name, console::Console& console);
 
 }  // namespace de103::conversion

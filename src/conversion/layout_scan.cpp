@@ -36,10 +36,20 @@ int count_header_columns(std::string_view header_line) {
   return columns;
 }
 
-int scan_column_count(datafile::SequentialReader& reader, std::string_view input_name) {
+std::string_view read_title(datafile::SequentialReader& reader, const InputForm& form) {
+  if (form.csv) reader.skip_byte_order_mark();
+  if (form.title) return {};
+  return form.csv ? reader.read_csv_line() : reader.read_line();
+}
+
+int scan_column_count(datafile::SequentialReader& reader, const datafile::InputName& input_name,
+                      const InputForm& form) {
   reader.open(input_name);
-  reader.read_line();
-  const int columns = count_header_columns(reader.read_line());
+  read_title(reader, form);
+  // More columns than an int counts fail as too many for the tables all the same.
+  const int columns =
+      form.csv ? static_cast<int>(std::min<std::size_t>(reader.read_csv_header(), MAX_COLUMN_COUNT))
+               : count_header_columns(reader.read_line());
   reader.close();
   return columns;
 }
@@ -48,12 +58,10 @@ Layout make_layout(int column_count, const run::CallSite& where) {
   if (column_count >= MAX_COLUMN_COUNT) run::fail_run(run::SUBSCRIPT_OUT_OF_RANGE, where);
   Layout layout;
   layout.column_count = column_count;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, where, [&] {
     layout.widths.assign(column_count, 0);
     layout.headers.resize(column_count);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, where);
-  }
+  });
   return layout;
 }
 
@@ -68,8 +76,7 @@ static_assert(datafile::GATHER_LIMIT < std::numeric_limits<MeasuredWidth>::max()
 // reader stands right behind a record at a line start at or behind `limit`. With `may_give_up`,
 // gives up when no such record end comes within SharedParts::LINE_END_REACH behind the limit.
 SharedParts::Reached measure_records(datafile::SequentialReader& reader, int column_count,
-                                     MeasuredWidth* widths, std::uint64_t limit,
-                                     bool may_give_up) {
+                                     MeasuredWidth* widths, std::uint64_t limit, bool may_give_up) {
   // The record rules, applied to the fields one by one as they are read.
   struct Measure {
     MeasuredWidth* widths;
@@ -103,6 +110,35 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
   }
 }
 
+// measure_records for a CSV file: every record is measured, and each is a line of its own.
+// `values` has room for a record.
+SharedParts::Reached measure_csv_records(datafile::SequentialReader& reader, int column_count,
+                                         MeasuredWidth* widths, std::string_view* values,
+                                         std::uint64_t limit, bool may_give_up) {
+  const auto columns = static_cast<std::size_t>(column_count);
+  for (;;) {
+    if (!reader.read_record(values, columns)) return SharedParts::Reached::data_end;
+    for (std::size_t column = 0; column < columns; ++column) {
+      const auto width = static_cast<MeasuredWidth>(values[column].size() + 1);
+      widths[column] = std::max(widths[column], width);
+    }
+    if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;
+    if (may_give_up && SharedParts::out_of_reach(reader, limit)) {
+      return SharedParts::Reached::given_up;
+    }
+  }
+}
+
+// The records from the reader's offset, measured by the rules of `form`.
+SharedParts::Reached measure(datafile::SequentialReader& reader, int column_count,
+                             MeasuredWidth* widths, std::string_view* values, std::uint64_t limit,
+                             bool may_give_up, const InputForm& form) {
+  if (form.csv) {
+    return measure_csv_records(reader, column_count, widths, values, limit, may_give_up);
+  }
+  return measure_records(reader, column_count, widths, limit, may_give_up);
+}
+
 // The widths that the part in each slot measures, each slot's in cache lines of its own: the
 // threads write them for every field, and the widths of two threads in one line would move the
 // line from one's cache to the other's at every write.
@@ -132,26 +168,34 @@ class SlotWidths {
 // whose guessed start does not hold here, into `measured`; false when the reader must measure
 // them all alone.
 bool measure_shared(datafile::SequentialReader& reader, int column_count,
-                    std::vector<MeasuredWidth>& measured, const WorkSharing& sharing) {
+                    std::vector<MeasuredWidth>& measured, std::vector<std::string_view>& values,
+                    const WorkSharing& sharing, const InputForm& form) {
   // The run's own thread adds up the parts' widths, and measures parts too.
   SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads - 1,
                     sharing.scan_parts_ahead,
                     {0, static_cast<std::uint64_t>(column_count) * sizeof(MeasuredWidth)});
   if (!parts.planned()) return false;
   std::optional<SlotWidths> widths;
+  // The values of a CSV record, per worker.
+  std::vector<std::vector<std::string_view>> worker_values;
   try {
     widths.emplace(parts.slots(), column_count);
+    if (form.csv) worker_values.assign(parts.workers(), values);
   } catch (const std::bad_alloc&) {
     return false;
   }
   const SharedParts::Running running = parts.start(
-      [&](std::size_t, std::size_t slot, datafile::SequentialReader& part_reader,
+      [&](std::size_t worker, std::size_t slot, datafile::SequentialReader& part_reader,
           std::uint64_t limit) {
         MeasuredWidth* const slot_widths = (*widths)[slot];
         std::fill_n(slot_widths, column_count, 0);
-        return measure_records(part_reader, column_count, slot_widths, limit, true);
+        std::string_view* const record = form.csv ? worker_values[worker].data() : nullptr;
+        return measure(part_reader, column_count, slot_widths, record, limit, true, form);
       },
-      [&] { widths.reset(); });
+      [&] {
+        widths.reset();
+        worker_values = {};
+      });
   if (!running) return false;
   parts.take_parts(
       [&](std::size_t slot) {
@@ -162,32 +206,29 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
       },
       [&](std::uint64_t from, std::uint64_t limit) {
         if (from != reader.offset()) reader.resume_at(from);
-        return measure_records(reader, column_count, measured.data(), limit, false);
+        return measure(reader, column_count, measured.data(), values.data(), limit, false, form);
       });
   return true;
 }
 
 }  // namespace
 
-void scan_column_widths(datafile::SequentialReader& reader, std::string_view input_name,
-                        Layout& layout, const WorkSharing& sharing) {
+void scan_column_widths(datafile::SequentialReader& reader, const datafile::InputName& input_name,
+                        Layout& layout, const WorkSharing& sharing, const InputForm& form) {
   reader.open(input_name);
-  const std::string_view title = reader.read_line();
-  try {
-    layout.title = title;
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
-  }
+  const std::string_view title = read_title(reader, form);
+  run::allocate_or_fail(run::OUT_OF_STRING_SPACE, run::CallSite::current(),
+                        [&] { layout.title = form.title ? *form.title : title; });
   const int column_count = layout.column_count;
   std::vector<MeasuredWidth> measured;
-  try {
+  std::vector<std::string_view> values;
+  run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(), [&] {
     measured.assign(column_count, 0);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  }
-  if (!measure_shared(reader, column_count, measured, sharing)) {
-    measure_records(reader, column_count, measured.data(),
-                    std::numeric_limits<std::uint64_t>::max(), false);
+    if (form.csv) values.resize(column_count);
+  });
+  if (!measure_shared(reader, column_count, measured, values, sharing, form)) {
+    measure(reader, column_count, measured.data(), values.data(),
+            std::numeric_limits<std::uint64_t>::max(), false, form);
   }
   for (int column = 0; column < column_count; ++column) {
     layout.widths[column] = std::max<int>(layout.widths[column], measured[column]);

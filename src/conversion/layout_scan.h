@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/input_form.h"
 #include "conversion/work_sharing.h"
 #include "datafile/sequential_reader.h"
 #include "run/call_site.h"
@@ -28,15 +29,22 @@ struct Layout {
 int count_header_columns(std::string_view header_line);
 
 // Pass 1: opens the input, reads the title and the header line, and counts the columns.
-int scan_column_count(datafile::SequentialReader& reader, std::string_view input_name);
+int scan_column_count(datafile::SequentialReader& reader, const datafile::InputName& input_name,
+                      const InputForm& form = {});
 
 // The layout tables for `column_count` columns, every width 0; 9 when there are too many.
 Layout make_layout(int column_count, const run::CallSite& where = run::CallSite::current());
 
 // Pass 2: reads the whole input and keeps the title and the width of every column. A record
-// whose first field is empty is blank and not measured. The reading is shared between threads
-// as far as `sharing` allows.
-void scan_column_widths(datafile::SequentialReader& reader, std::string_view input_name,
-                        Layout& layout, const WorkSharing& sharing = {});
+// whose first field is empty is blank and not measured (but in a CSV file, which has no blank
+// records). The reading is shared between threads as far as `sharing` allows.
+void scan_column_widths(datafile::SequentialReader& reader, const datafile::InputName& input_name,
+                        Layout& layout, const WorkSharing& sharing = {},
+                        const InputForm& form = {});
+
+// Reads the input that `reader` has just opened, as `form` says, up to its header line: the
+// byte-order mark of a CSV file passed over, and its title line read (returned; empty when
+// the form gives the title).
+std::string_view read_title(datafile::SequentialReader& reader, const InputForm& form);
 
 }  // namespace de103::conversion

@@ -6,10 +6,11 @@
 namespace de103::conversion {
 
 void run_passes(datafile::SequentialReader& reader, datafile::ColumnWriter& writer,
-                const FileNames& names, const WorkSharing& sharing) {
-  Layout layout = make_layout(scan_column_count(reader, names.input_name));
-  scan_column_widths(reader, names.input_name, layout, sharing);
-  ReportWriter(reader, writer).write_report(names, layout, sharing);
+                const FileNames& names, const WorkSharing& sharing, const InputForm& form) {
+  const datafile::InputName input_name(names.input_name, names.long_name);
+  Layout layout = make_layout(scan_column_count(reader, input_name, form));
+  scan_column_widths(reader, input_name, layout, sharing, form);
+  ReportWriter(reader, writer).write_report(names, layout, sharing, form);
 }
 
 }  // namespace de103::conversion

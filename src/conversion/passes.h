@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/file_names.h"
+#include "conversion/input_form.h"
 #include "conversion/work_sharing.h"
 #include "datafile/channel_table.h"
 #include "datafile/column_writer.h"
@@ -26,8 +27,10 @@ struct RunFiles {
 
 // The conversion of one input file, whoever names it: pass 1 counts the columns, pass 2
 // measures them, and pass 3 writes the report under `names.output_name`. Only pass 3 creates
-// the report, so a failure before it leaves an existing report as it was.
+// the report, so a failure before it leaves an existing report as it was. The input is read as
+// `form` says.
 void run_passes(datafile::SequentialReader& reader, datafile::ColumnWriter& writer,
-                const FileNames& names, const WorkSharing& sharing = {});
+                const FileNames& names, const WorkSharing& sharing = {},
+                const InputForm& form = {});
 
 }  // namespace de103::conversion

@@ -38,7 +38,6 @@ void run_conversion(console::Console& console, datafile::SequentialReader& reade
   const std::string typed_name =
       platform::ascii_upper(console.prompt_line("ENTER INPUT .CSV FILE NAME"));
   const FileNames names = derive_file_names(typed_name, console);
-  reader.set_alias_long_name(names.input_name, names.long_name);
 
   run_passes(reader, writer, names, sharing);
 

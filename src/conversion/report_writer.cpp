@@ -32,6 +32,7 @@ void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
         cells(out);
       },
       ROWS_WRITTEN);
+  wrote_row_ = true;
   if (row_counter_.count_row()) {
     writer_.write_bounded(
         layout.header_repeat_bytes(), [&](auto& out) { layout.put_header_repeat(out); },
@@ -39,30 +40,34 @@ void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
   }
 }
 
-void ReportWriter::write_report(const FileNames& names, Layout& layout,
-                                const WorkSharing& sharing) {
-  reader_.open(names.input_name);
+void ReportWriter::write_report(const FileNames& names, Layout& layout, const WorkSharing& sharing,
+                                const InputForm& form) {
+  reader_.open({names.input_name, names.long_name});
   writer_.create(names.output_name);
 
-  reader_.read_line();  // the title, kept by the width scan already
-  for (std::string& header : layout.headers) {
-    const std::string_view name = reader_.read_field();
-    try {
-      header = name;
-    } catch (const std::bad_alloc&) {
-      run::fail_run(run::OUT_OF_STRING_SPACE, run::CallSite::current());
+  read_title(reader_, form);  // kept by the width scan already
+
+  std::vector<std::string_view> csv_header;
+  if (form.csv) {
+    run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(),
+                          [&] { csv_header.resize(layout.headers.size()); });
+    if (!reader_.read_record(csv_header.data(), csv_header.size())) {
+      run::fail_run(run::INPUT_PAST_END, run::CallSite::current());
     }
+  }
+  for (std::size_t column = 0; column < layout.headers.size(); ++column) {
+    const std::string_view name = form.csv ? csv_header[column] : reader_.read_field();
+    run::allocate_or_fail(run::OUT_OF_STRING_SPACE, run::CallSite::current(),
+                          [&] { layout.headers[column] = name; });
   }
   const bool name_column = layout.headers.front() == NAME_HEADER;
   if (name_column) layout.widths.front() = NAME_COLUMN_WIDTH;
 
   std::optional<RowMaker> rows_made;
-  try {
+  run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(), [&] {
     row_layout_.emplace(layout, name_column);
-    rows_made.emplace(reader_, *row_layout_);
-  } catch (const std::bad_alloc&) {
-    run::fail_run(run::OUT_OF_MEMORY, run::CallSite::current());
-  }
+    rows_made.emplace(reader_, *row_layout_, form.csv);
+  });
   RowMaker& rows = *rows_made;
 
   writer_.end_line();
@@ -73,10 +78,14 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout,
   writer_.write_bounded(row_layout_->header_row_bytes(),
                         [this](auto& out) { row_layout_->put_header_row(out); });
   row_counter_ = RowCounter();
+  wrote_row_ = false;
 
-  if (!write_shared_rows(layout, rows, sharing)) {
+  if (!write_shared_rows(layout, rows, sharing, form.csv)) {
     rows.put_rows(*this, std::numeric_limits<std::uint64_t>::max(), false);
   }
+  // The provider's file reads a record behind the header whatever follows; a CSV file's reading
+  // has found none.
+  if (form.csv && !wrote_row_) run::fail_run(run::INPUT_PAST_END, run::CallSite::current());
   reader_.close();
   writer_.close();
 }
@@ -90,7 +99,7 @@ void ReportWriter::lay_out_header_repeat() {
 }
 
 bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
-                                     const WorkSharing& sharing) {
+                                     const WorkSharing& sharing, bool csv) {
   // The run's own thread writes the rows that the parts' workers lay out. A record is at most
   // its columns' widths long, commas included (blanks around values aside).
   std::uint64_t part_bytes = sharing.part_bytes;
@@ -110,7 +119,7 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
   std::vector<PartRows> laid_out;
   try {
     for (std::size_t worker = 0; worker < parts.workers(); ++worker) {
-      makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), *row_layout_));
+      makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), *row_layout_, csv));
     }
     laid_out.resize(parts.slots());
     lay_out_header_repeat();
@@ -145,6 +154,7 @@ void ReportWriter::write_part(const PartRows& part) {
   // first row's cells on: the writer makes that row's lead-in from where it stands.
   const char* const bytes = part.bytes();
   const std::vector<PartRows::Row>& rows = part.rows();
+  if (!rows.empty()) wrote_row_ = true;
   datafile::ColumnWriter::At ordinary(writer_, ROWS_WRITTEN);
   std::size_t from = 0;  // the first byte not yet written
   for (std::size_t first = 0; first < rows.size();) {

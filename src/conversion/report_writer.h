@@ -26,7 +26,10 @@ class ReportWriter {
   ReportWriter(datafile::SequentialReader& reader, datafile::ColumnWriter& writer)
       : reader_(reader), writer_(writer) {}
 
-  void write_report(const FileNames& names, Layout& layout, const WorkSharing& sharing = {});
+  // A CSV file (`form`) with no record behind its header fails with "Input past end of file"
+  // once the header row is written, as the provider's file does.
+  void write_report(const FileNames& names, Layout& layout, const WorkSharing& sharing = {},
+                    const InputForm& form = {});
 
   // As RowMaker::put_rows hands over each row read here: writes it, and the header row again
   // behind every ROWS_PER_BLOCK-th row.
@@ -36,7 +39,8 @@ class ReportWriter {
  private:
   // Writes the rows of the parts laid out on other threads, in order, and reads here each part
   // that does not hold; false when the rows cannot be shared, and none was written.
-  bool write_shared_rows(const Layout& layout, RowMaker& rows, const WorkSharing& sharing);
+  bool write_shared_rows(const Layout& layout, RowMaker& rows, const WorkSharing& sharing,
+                         bool csv);
   // Writes the rows that a part's thread laid out, with the lead-ins and header rows that come
   // of the rows in front.
   void write_part(const PartRows& part);
@@ -51,6 +55,7 @@ class ReportWriter {
   // and the writer's counter behind it: for the rows of the parts.
   std::string repeat_;
   std::uint8_t repeat_column_ = 0;
+  bool wrote_row_ = false;
 };
 
 }  // namespace de103::conversion

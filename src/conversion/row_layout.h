@@ -80,8 +80,8 @@ class RowLayout {
       out.write_text(headers_[column]);
     }
   }
-  // The header row again behind a block of rows: the line end of the block's last row, an empty
-  // line and the header row.
+  // The header row again behind every ROWS_PER_BLOCK rows: the line end of the last of them, an
+  // empty line and the header row.
   template <class Out>
   void put_header_repeat(Out& out) const {
     out.end_line();

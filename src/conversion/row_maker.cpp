@@ -1,15 +1,17 @@
 #include "conversion/row_maker.h"
 
 #include <cstring>
-#include <new>
 
 #include "conversion/name_column.h"
 #include "run/run_error.h"
 
 namespace de103::conversion {
 
-RowMaker::RowMaker(datafile::SequentialReader& reader, const RowLayout& layout)
-    : reader_(reader), layout_(layout), taken_fields_(new std::string_view[FIELDS_PER_READ]) {
+RowMaker::RowMaker(datafile::SequentialReader& reader, const RowLayout& layout, bool csv)
+    : reader_(reader),
+      layout_(layout),
+      csv_(csv),
+      taken_fields_(new std::string_view[FIELDS_PER_READ]) {
   fields_.resize(layout.column_count());
 }
 
@@ -51,11 +53,8 @@ void RowMaker::keep_fields(int count, const run::CallSite& where) {
   std::size_t size = kept_bytes_;
   for (int i = kept_count_; i < count; ++i) size += fields_[i].size();
   if (kept_.size() < size + datafile::TEXT_READ_AHEAD) {
-    try {
-      kept_.resize(2 * size + datafile::TEXT_READ_AHEAD);
-    } catch (const std::bad_alloc&) {
-      run::fail_run(run::OUT_OF_MEMORY, where);
-    }
+    run::allocate_or_fail(run::OUT_OF_MEMORY, where,
+                          [&] { kept_.resize(2 * size + datafile::TEXT_READ_AHEAD); });
     // The fields kept so far moved with the buffer; they stand there one behind the other.
     const char* at = kept_.data();
     for (int i = 0; i < kept_count_; ++i) {

@@ -22,8 +22,9 @@ namespace de103::conversion {
 // lines of their own.
 class alignas(platform::CACHE_LINE_BYTES) RowMaker {
  public:
-  // Throws std::bad_alloc when there is no memory for its tables.
-  RowMaker(datafile::SequentialReader& reader, const RowLayout& layout);
+  // Throws std::bad_alloc when there is no memory for its tables. With `csv`, the records are
+  // read by the CSV rules, each a line of its own, and none is blank.
+  RowMaker(datafile::SequentialReader& reader, const RowLayout& layout, bool csv = false);
 
   const RowLayout& layout() const { return layout_; }
 
@@ -38,6 +39,7 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
   // runs.
   template <class Target>
   SharedParts::Reached put_rows(Target& target, std::uint64_t limit, bool may_give_up) {
+    if (csv_) return datafile::call_fastest_kernel<PutCsvRows>(*this, target, limit, may_give_up);
     return datafile::call_fastest_kernel<PutRows>(*this, target, limit, may_give_up);
   }
 
@@ -52,11 +54,35 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
   struct PutRows {
     template <datafile::ByteKernel Kernel, class Target>
     [[gnu::always_inline]] static SharedParts::Reached with(RowMaker& maker, Target& target,
-                                                            std::uint64_t limit,
-                                                            bool may_give_up) {
+                                                            std::uint64_t limit, bool may_give_up) {
       return maker.put_rows_with<Kernel>(target, limit, may_give_up);
     }
   };
+  struct PutCsvRows {
+    template <datafile::ByteKernel Kernel, class Target>
+    [[gnu::always_inline]] static SharedParts::Reached with(RowMaker& maker, Target& target,
+                                                            std::uint64_t limit, bool may_give_up) {
+      return maker.put_csv_rows_with<Kernel>(target, limit, may_give_up);
+    }
+  };
+  // put_rows_with for records read by the CSV rules: each ends a line, and none is blank.
+  template <datafile::ByteKernel Kernel, class Target>
+  [[gnu::always_inline]] SharedParts::Reached put_csv_rows_with(Target& target, std::uint64_t limit,
+                                                                bool may_give_up) {
+    using Reached = SharedParts::Reached;
+    if (reader_.offset() >= limit) return Reached::limit;
+    const auto columns = static_cast<std::size_t>(layout_.column_count());
+    record_ = fields_.data();
+    for (;;) {
+      if (!reader_.read_record(fields_.data(), columns)) return Reached::data_end;
+      const auto cells = [this](auto& out) __attribute__((always_inline)) {
+        this->template put_cells<Kernel>(out);
+      };
+      target.put_row(layout_.row_bytes(record_), cells);
+      if (SharedParts::at_part_end(reader_, limit)) return Reached::limit;
+      if (may_give_up && SharedParts::out_of_reach(reader_, limit)) return Reached::given_up;
+    }
+  }
   template <datafile::ByteKernel Kernel, class Target>
   [[gnu::always_inline]] SharedParts::Reached put_rows_with(Target& target, std::uint64_t limit,
                                                             bool may_give_up) {
@@ -115,6 +141,7 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
 
   datafile::SequentialReader& reader_;
   const RowLayout& layout_;
+  const bool csv_;
   // The fields taken from the reader at a time (FIELDS_PER_READ, off the stack, which may be
   // small), and the next one to use.
   std::unique_ptr<std::string_view[]> taken_fields_;

@@ -24,44 +24,44 @@ std::string RunFrame::report_line(const run::RunError& error) {
 }
 
 void RunFrame::report(const run::RunError& error) {
+  if (console_ == nullptr) {
+    tell_(error);
+    return;
+  }
   // The report is out before any file is closed: a writer's waiting bytes reach its file after
   // the failure has been shown.
-  console_.output().write_plain("\r\n" + report_line(error) + "\r\n");
-  console_.output().flush();
+  console_->output().write_plain("\r\n" + report_line(error) + "\r\n");
+  console_->output().flush();
 }
 
-bool close_open_channels(datafile::ChannelTable& channels,
-                         const std::function<void(const run::RunError&)>& failed) {
+bool RunFrame::close_all() {
   bool closed_cleanly = true;
-  for (datafile::OpenChannel* owner : channels.owners()) {
+  for (datafile::OpenChannel* owner : channels_.owners()) {
     try {
       owner->close(run::CallSite::current());
     } catch (const run::RunError& error) {
-      failed(error);
+      report(error);
       closed_cleanly = false;
     }
   }
   return closed_cleanly;
 }
 
-bool RunFrame::close_all() {
-  return close_open_channels(channels_, [this](const run::RunError& error) { report(error); });
-}
-
 void RunFrame::finish_screen() {
-  if (console_.function_line()) console_.output().show_function_line(false);
-  console_.output().flush();
+  if (console_ == nullptr) return;
+  if (console_->function_line()) console_->output().show_function_line(false);
+  console_->output().flush();
 }
 
 void RunFrame::wait_for_key() {
   if (!wait_for_key_) return;
-  console::ConsoleOutput& output = console_.output();
+  console::ConsoleOutput& output = console_->output();
   output.write_plain("\r\nHit any key to return to system");
   output.flush();
   std::this_thread::sleep_for(KEY_WAIT_PAUSE);
-  console_.input().discard_waiting();
-  console_.input().wait_any_key();
-  console_.input().discard_waiting();
+  console_->input().discard_waiting();
+  console_->input().wait_any_key();
+  console_->input().discard_waiting();
   output.write_plain("\r\n");
 }
 
@@ -84,9 +84,11 @@ int RunFrame::execute(const std::function<void()>& body) {
       wait_for_key();
       exit_code = EXIT_FAILURE_REPORTED;
     } catch (const run::RunBreak&) {
-      console_.input().discard_waiting();
-      console_.output().write_plain("*Break*");
-      console_.output().flush();
+      if (console_ != nullptr) {
+        console_->input().discard_waiting();
+        console_->output().write_plain("*Break*");
+        console_->output().flush();
+      }
       if (!close_all()) exit_code = EXIT_FAILURE_REPORTED;
       wait_for_key();
     }
@@ -99,7 +101,7 @@ int RunFrame::execute(const std::function<void()>& body) {
     throw;
   }
   finish_screen();
-  if (console_.output().failed()) exit_code = EXIT_FAILURE_REPORTED;
+  if (console_ != nullptr && console_->output().failed()) exit_code = EXIT_FAILURE_REPORTED;
   return exit_code;
 }
 

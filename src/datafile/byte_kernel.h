@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 namespace de103::datafile {
@@ -40,6 +41,8 @@ concept ByteKernel = requires(const char* p, char* out) {
   { Kernel::blanks_32(p) } -> std::same_as<std::uint32_t>;
   // The bytes above 127 of the 32 bytes from p.
   { Kernel::high_bytes_32(p) } -> std::same_as<std::uint32_t>;
+  // Whether a byte below 20h is among the n bytes from p, reading none behind them.
+  { Kernel::has_control_byte(p, std::size_t{}) } -> std::same_as<bool>;
 };
 
 }  // namespace de103::datafile

@@ -12,7 +12,8 @@
 namespace de103::datafile {
 
 // The byte kernel of AVX2, which a build for x86-64 has but may not assume: the classes from two
-// 32-byte loads, and each 32-byte stretch from one; the field stops as SSE2 finds them. Its
+// 32-byte loads, and each 32-byte stretch from one; the field stops and the control bytes of a
+// text as SSE2 finds them. Its
 // functions are compiled for AVX2 alone, and so inlined only into a function that `call` makes.
 struct Avx2ByteKernel : Sse2ByteKernel {
   static constexpr const char* NAME = "AVX2";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -72,6 +73,13 @@ struct ScalarByteKernel {
     std::uint32_t high = 0;
     for (int i = 0; i < 32; ++i) high |= std::uint32_t{static_cast<unsigned char>(p[i]) > 127} << i;
     return high;
+  }
+
+  static bool has_control_byte(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(p[i]) < 0x20) return true;
+    }
+    return false;
   }
 
   template <class Work, class... Args>

@@ -5,7 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace de103::datafile {
@@ -88,6 +90,35 @@ struct Sse2ByteKernel {
     const auto* from = reinterpret_cast<const __m128i*>(p);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(from))) |
            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(from + 1))) << 16;
+  }
+
+  // Eight bytes at a time in a general register, the texts it is asked about being short: a word
+  // (or two overlapping halves of one) covers most of them whole.
+  static bool has_control_byte(const char* p, std::size_t n) {
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    // Non-zero exactly when a byte of the word is below 20h.
+    const auto below_blank = [](std::uint64_t w) { return (w - 0x20 * ONES) & ~w & 0x80 * ONES; };
+    const auto load8 = [](const char* from) {
+      std::uint64_t word;
+      std::memcpy(&word, from, 8);
+      return word;
+    };
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (below_blank(load8(p + i))) return true;
+      }
+      return below_blank(load8(p + n - 8)) != 0;
+    }
+    if (n >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      return below_blank(head | std::uint64_t{tail} << 32) != 0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(p[i]) < 0x20) return true;
+    }
+    return false;
   }
 
   template <class Work, class... Args>

@@ -4,6 +4,7 @@
 
 #include "datafile/byte_kernel.h"
 #include "datafile/byte_kernel_avx2.h"
+#include "datafile/byte_kernel_choice.h"
 #include "datafile/byte_kernel_scalar.h"
 #include "datafile/byte_kernel_sse2.h"
 
@@ -34,10 +35,18 @@ using AllByteKernels = List<ScalarByteKernel>;
 static_assert(ByteKernel<ScalarByteKernel> && ByteKernel<DefaultByteKernel> &&
               ByteKernel<FastestByteKernel>);
 
-// Work::with<Kernel>(args...) with the fastest kernel that the processor runs.
+// Work::with<Kernel>(args...) with the fastest kernel that the processor runs, or with the one
+// that a test chose (byte_kernel_choice.h).
 template <class Work, class... Args>
 inline auto call_fastest_kernel(Args&&... args) {
   static const bool fastest = FastestByteKernel::usable();
+  static const ChosenByteKernel chosen = chosen_byte_kernel();
+  if (chosen != ChosenByteKernel::fastest) [[unlikely]] {
+    if (chosen == ChosenByteKernel::scalar) {
+      return ScalarByteKernel::call<Work>(std::forward<Args>(args)...);
+    }
+    return DefaultByteKernel::call<Work>(std::forward<Args>(args)...);
+  }
   if (fastest) return FastestByteKernel::call<Work>(std::forward<Args>(args)...);
   return DefaultByteKernel::call<Work>(std::forward<Args>(args)...);
 }

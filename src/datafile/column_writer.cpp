@@ -8,6 +8,7 @@
 #include "datafile/block_size.h"
 #include "datafile/file_name_rules.h"
 #include "datafile/refusal_failures.h"
+#include "platform/stop_signals.h"
 #include "run/run_error.h"
 
 namespace de103::datafile {
@@ -22,6 +23,21 @@ constexpr auto BLANKS = [] {
   return blanks;
 }();
 
+// Every failure of the writer is the report's.
+[[noreturn]] void fail(int number, const run::CallSite& where) {
+  run::fail_run(number, where, run::FailedFile::report);
+}
+
+// The path of the report's name, whose refusal by the file-name rules is the report's too.
+std::string report_path(std::string_view name, platform::FileSystem& file_system,
+                        const run::CallSite& where) {
+  try {
+    return file_system_path(name, file_system, where);
+  } catch (const run::RunError& error) {
+    throw run::RunError(error.number(), error.place(), run::FailedFile::report);
+  }
+}
+
 }  // namespace
 
 ColumnWriter::ColumnWriter(platform::FileSystem& file_system, ChannelTable& channels)
@@ -32,30 +48,30 @@ ColumnWriter::~ColumnWriter() {
 }
 
 void ColumnWriter::create(std::string_view name, const run::CallSite& where) {
-  const std::string path = file_system_path(name, file_system_, where);
+  const std::string path = report_path(name, file_system_, where);
   if (channels_.in_use(REPORT_CHANNEL) || channels_.holds_path(path, REPORT_CHANNEL, false)) {
-    run::fail_run(run::FILE_ALREADY_OPEN, where);
+    fail(run::FILE_ALREADY_OPEN, where);
   }
   // The same file reached by another name (a link, another spelling) is as open as by its own:
   // the report must never cut the file it is made from.
   if (const std::optional<platform::FileId> file = file_system_.identity(path);
       file && channels_.holds_file(*file, REPORT_CHANNEL)) {
-    run::fail_run(run::FILE_ALREADY_OPEN, where);
+    fail(run::FILE_ALREADY_OPEN, where);
   }
   blocks_.emplace(file_system_, FILE_BLOCK_SIZE);
   if (!blocks_->ready()) {
     blocks_.reset();
-    run::fail_run(run::OUT_OF_MEMORY, where);
+    fail(run::OUT_OF_MEMORY, where);
   }
   platform::OpenResult opened = file_system_.open_write(path);
   if (opened.refusal == Refusal::file_not_found) {
     if (const Refusal refused = file_system_.create_empty(path); refused != Refusal::none) {
-      run::fail_run(refusal_failure(FileOperation::create, refused), where);
+      fail(refusal_failure(FileOperation::create, refused), where);
     }
     opened = file_system_.open_write(path);
   }
   if (opened.refusal != Refusal::none) {
-    run::fail_run(refusal_failure(FileOperation::create, opened.refusal), where);
+    fail(refusal_failure(FileOperation::create, opened.refusal), where);
   }
   blocks_->attach(opened.handle);
   blocks_->set_checks(checks_);
@@ -78,19 +94,19 @@ void ColumnWriter::create(std::string_view name, const run::CallSite& where) {
 }
 
 void ColumnWriter::write_text_slowly(std::string_view text, const run::CallSite& where) {
-  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+  if (!open_) fail(run::BAD_FILE_NAME_OR_NUMBER, where);
   append(text, where);
   column_ = column_after(column_, text);  // wraps from 255 to 0 without a line end
 }
 
 void ColumnWriter::end_line_slowly(const run::CallSite& where) {
-  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+  if (!open_) fail(run::BAD_FILE_NAME_OR_NUMBER, where);
   append("\r\n", where);
   column_ = 0;
 }
 
 void ColumnWriter::tab_to_slowly(std::uint8_t stop, const run::CallSite& where) {
-  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+  if (!open_) fail(run::BAD_FILE_NAME_OR_NUMBER, where);
   if (stop < column_) {
     append("\r\n", where);
     column_ = 0;
@@ -104,7 +120,7 @@ void ColumnWriter::tab_to_slowly(std::uint8_t stop, const run::CallSite& where) 
 void ColumnWriter::write_laid_out(std::string_view bytes, std::uint8_t column,
                                   const run::CallSite& where) {
   check_run();
-  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+  if (!open_) fail(run::BAD_FILE_NAME_OR_NUMBER, where);
   while (!bytes.empty()) {
     if (block_fill_ == FILE_BLOCK_SIZE) hand_over(where);
     const std::size_t count = std::min(FILE_BLOCK_SIZE - block_fill_, bytes.size());
@@ -149,13 +165,20 @@ void ColumnWriter::raise(const std::optional<WriteBehind::Refused>& refused) {
   const Refusal refusal = refused->put.refusal;
   // Given up as the run stops: the file keeps what it took, and the run ends by the signal.
   if (refusal == Refusal::interrupted) return;
-  if (refused->cut) run::fail_run(refusal_failure(FileOperation::write, refusal), refused->where);
+  if (refusal == Refusal::broken_pipe) {
+    // A report into a pipe (the command line's standard output) that nobody reads any more:
+    // the writer is closed at once, and the run ends as a filter's does, by the signal of a
+    // closed pipe, without a failure to report.
+    release();
+    throw run::RunSignal(platform::StopSignals::closed_pipe_signal());
+  }
+  if (refused->cut) fail(refusal_failure(FileOperation::write, refusal), refused->where);
   if (refusal == Refusal::none || refusal == Refusal::disk_full) {
     // The bytes the disk took stay in the file; the writer is closed at once.
     release();
-    run::fail_run(run::DISK_FULL, refused->where);
+    fail(run::DISK_FULL, refused->where);
   }
-  run::fail_run(refusal_failure(FileOperation::write, refusal), refused->where);
+  fail(refusal_failure(FileOperation::write, refusal), refused->where);
 }
 
 platform::Refusal ColumnWriter::release() {
@@ -182,7 +205,7 @@ void ColumnWriter::close(const run::CallSite& where) {
   hand_over(where);
   raise(blocks_->drain());
   if (const Refusal refused = release(); refused != Refusal::none) {
-    run::fail_run(refusal_failure(FileOperation::write, refused), where);
+    fail(refusal_failure(FileOperation::write, refused), where);
   }
 }
 

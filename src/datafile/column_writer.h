@@ -232,7 +232,6 @@ class ColumnWriter final : public OpenChannel {
     if (blocks_) blocks_->write_in_place();
   }
 
-  bool is_open() const { return open_; }
   // The run's checks, made before each operation; none when unset. A write that a signal
   // interrupts acts on a stop signal at once; once the run stops, it is given up.
   void set_checks(run::RunChecks* checks) {
@@ -249,9 +248,10 @@ class ColumnWriter final : public OpenChannel {
 
  private:
   // The counter after a text: printable bytes add 1 each (modulo 256), a CR sets it to 0. Most
-  // texts hold no control byte at all, which eight bytes at a time tell.
+  // texts hold no control byte at all, which the kernel tells.
   static std::uint8_t column_after(std::uint8_t column, std::string_view text) {
-    if (!has_control_byte(text)) return static_cast<std::uint8_t>(column + text.size());
+    if (!DefaultByteKernel::has_control_byte(text.data(), text.size()))
+      return static_cast<std::uint8_t>(column + text.size());
     const std::size_t carriage_return = text.rfind('\r');
     if (carriage_return != std::string_view::npos) {
       column = 0;
@@ -264,29 +264,6 @@ class ColumnWriter final : public OpenChannel {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     return word;
-  }
-  static bool has_control_byte(std::string_view text) {
-    constexpr std::uint64_t ONES = 0x0101010101010101;
-    // Non-zero exactly when a byte of the word is below 20h.
-    const auto below_blank = [](std::uint64_t w) { return (w - 0x20 * ONES) & ~w & 0x80 * ONES; };
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    if (n >= 8) {
-      for (std::size_t i = 0; i + 8 < n; i += 8) {
-        if (below_blank(load8(p + i))) return true;
-      }
-      return below_blank(load8(p + n - 8)) != 0;
-    }
-    if (n >= 4) {
-      std::uint32_t head, tail;
-      std::memcpy(&head, p, 4);
-      std::memcpy(&tail, p + n - 4, 4);
-      return below_blank(head | std::uint64_t{tail} << 32) != 0;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      if (static_cast<unsigned char>(p[i]) < 0x20) return true;
-    }
-    return false;
   }
 
  public:

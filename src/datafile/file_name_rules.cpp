@@ -3,36 +3,47 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/dos_names.h"
 #include "run/run_error.h"
 
 namespace de103::datafile {
 namespace {
 
-constexpr std::size_t BASE_LIMIT = 8;
-constexpr std::size_t EXTENSION_LIMIT = 3;
+using platform::EXTENSION_POINT;
+using platform::is_path_separator;
+using platform::PATH_SEPARATOR;
 
 struct Component {
   char separator;  // the backslash or slash in front of it, as typed
   std::string text;
 };
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 bool refused_in_component(unsigned char c) {
   if (c < 32) return true;
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
-    case '[': case ']': case '|': case '*': case '?':
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+    case '*':
+    case '?':
       return true;
     default:
       return false;
   }
 }
 
-// A component as typed, held to 8 bytes of base and 3 of extension: a ninth base byte starts
-// the extension, bytes past the third of the extension are dropped.
+// A component as typed, held to the bytes of a DOS name's base and extension: a base byte past
+// the limit starts the extension, bytes past the extension's limit are dropped.
 std::string shape_component(std::string_view raw, const run::CallSite& where) {
-  if (raw.front() == '.') run::fail_run(run::BAD_FILE_NAME, where);
+  if (raw.front() == EXTENSION_POINT) run::fail_run(run::BAD_FILE_NAME, where);
   for (const char c : raw) {
     if (refused_in_component(static_cast<unsigned char>(c))) {
       run::fail_run(run::BAD_FILE_NAME, where);
@@ -44,22 +55,22 @@ std::string shape_component(std::string_view raw, const run::CallSite& where) {
   std::size_t extension = 0;
   for (const char typed : raw) {
     const char c = platform::ascii_upper(typed);
-    if (c == '.') {
+    if (c == EXTENSION_POINT) {
       if (in_extension) run::fail_run(run::BAD_FILE_NAME, where);
       in_extension = true;
-      shaped += '.';
+      shaped += EXTENSION_POINT;
       continue;
     }
     if (!in_extension) {
-      if (base < BASE_LIMIT) {
+      if (base < platform::NAME_BASE_LIMIT) {
         shaped += c;
         ++base;
         continue;
       }
       in_extension = true;
-      shaped += '.';
+      shaped += EXTENSION_POINT;
     }
-    if (extension < EXTENSION_LIMIT) {
+    if (extension < platform::NAME_EXTENSION_LIMIT) {
       shaped += c;
       ++extension;
     }
@@ -86,24 +97,24 @@ std::string normalize_file_name(std::string_view name, platform::FileSystem& fil
 
   char drive = file_system.current_drive();
   std::string_view rest = name;
-  if (name.size() >= 2 && name[1] == ':') {
+  if (platform::has_drive(name)) {
     drive = platform::ascii_upper(name[0]);
-    rest.remove_prefix(2);
+    rest.remove_prefix(platform::DRIVE_LENGTH);
   }
   if (!file_system.drive_exists(drive)) run::fail_run(run::DEVICE_UNAVAILABLE, where);
 
   std::vector<Component> components;
-  char separator = '\\';
-  if (rest.empty() || !is_separator(rest.front())) {
+  char separator = PATH_SEPARATOR;
+  if (rest.empty() || !is_path_separator(rest.front())) {
     const std::optional<std::string> current = file_system.current_directory(drive);
     if (!current) run::fail_run(run::DEVICE_UNAVAILABLE, where);
     // The current directory is taken as the host gives it: its components are not reshaped.
     std::string_view directory = *current;
     while (!directory.empty()) {
-      if (directory.front() == '\\') directory.remove_prefix(1);
-      const std::size_t end = directory.find('\\');
+      if (directory.front() == PATH_SEPARATOR) directory.remove_prefix(1);
+      const std::size_t end = directory.find(PATH_SEPARATOR);
       const std::string_view part = directory.substr(0, end);
-      if (!part.empty()) components.push_back({'\\', std::string(part)});
+      if (!part.empty()) components.push_back({PATH_SEPARATOR, std::string(part)});
       directory.remove_prefix(end == std::string_view::npos ? directory.size() : end);
     }
   } else {
@@ -113,20 +124,20 @@ std::string normalize_file_name(std::string_view name, platform::FileSystem& fil
 
   for (;;) {
     std::size_t end = 0;
-    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    while (end < rest.size() && !is_path_separator(rest[end])) ++end;
     add_component(components, separator, rest.substr(0, end), where);
     if (end == rest.size()) break;
     separator = rest[end];
     rest.remove_prefix(end + 1);
   }
 
-  std::string path{drive, ':'};
+  std::string path{drive, platform::DRIVE_COLON};
   for (const Component& component : components) {
     path += component.separator;
     path += component.text;
   }
-  if (components.empty()) path += '\\';
-  if (path.size() > MAX_PATH_LENGTH) run::fail_run(run::BAD_FILE_NAME, where);
+  if (components.empty()) path += PATH_SEPARATOR;
+  if (path.size() > platform::MAX_PATH_LENGTH) run::fail_run(run::BAD_FILE_NAME, where);
   return path;
 }
 

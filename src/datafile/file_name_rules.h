@@ -8,12 +8,11 @@
 
 namespace de103::datafile {
 
-inline constexpr std::size_t MAX_PATH_LENGTH = 129;
-
 // Turns a name as typed into the full path "C:\DIR\NAME.EXT": the drive, the current directory
 // when the name does not start at the root, letters upper-cased, "." and ".." resolved as text,
-// each component held to 8 bytes of base and 3 of extension. Fails with 52 for the empty name,
-// 64 for a name the rules refuse, 68 for a drive that cannot be used.
+// each component held to a DOS name's base and extension (platform/dos_names.h), the whole to
+// platform::MAX_PATH_LENGTH bytes. Fails with 52 for the empty name, 64 for a name the rules
+// refuse, 68 for a drive that cannot be used.
 std::string normalize_file_name(std::string_view name, platform::FileSystem& file_system,
                                 const run::CallSite& where);
 

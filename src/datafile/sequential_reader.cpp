@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "datafile/block_size.h"
 #include "datafile/file_name_rules.h"
@@ -55,17 +56,17 @@ void SequentialReader::prepare(bool fresh_blocks, std::size_t block_size, Shared
   last_of_previous_block_ = 0;
 }
 
-void SequentialReader::open(std::string_view name, const run::CallSite& where) {
-  const std::string path = file_system_path(name, file_system_, where);
+void SequentialReader::open(const InputName& name, const run::CallSite& where) {
+  const std::string path = file_system_path(name.name, file_system_, where);
   if (channels_.in_use(INPUT_CHANNEL) || channels_.holds_path(path, INPUT_CHANNEL, true)) {
     run::fail_run(run::FILE_ALREADY_OPEN, where);
   }
   prepare(true, FILE_BLOCK_SIZE, reads_, where);
   reads_.forget();
   refused_from_ = UINT64_MAX;
-  const platform::OpenResult opened = !alias_long_name_.empty() && name == alias_
-                                          ? file_system_.open_read_alias(path, alias_long_name_)
-                                          : file_system_.open_read(path);
+  const platform::OpenResult opened = name.long_name.empty()
+                                          ? file_system_.open_read(path)
+                                          : file_system_.open_read_alias(path, name.long_name);
   if (opened.refusal != Refusal::none) {
     blocks_.reset();
     run::fail_run(refusal_failure(FileOperation::open, opened.refusal), where);
@@ -85,6 +86,8 @@ void SequentialReader::open(std::string_view name, const run::CallSite& where) {
   shared_ = false;
   handle_ = opened.handle;
   block_offset_ = next_block_offset_ = 0;
+  line_ends_ = 0;
+  line_ends_known_ = true;
 }
 
 void SequentialReader::resume_at(std::uint64_t offset, const run::CallSite& where) {
@@ -92,6 +95,8 @@ void SequentialReader::resume_at(std::uint64_t offset, const run::CallSite& wher
   prepare(false, block_size_, reads_, where);
   blocks_->attach_at(handle_, offset);
   block_offset_ = next_block_offset_ = offset;
+  line_ends_known_ = offset == 0;
+  line_ends_ = 0;
 }
 
 bool SequentialReader::skip_line_feed(std::uint64_t reach, const run::CallSite& where) {
@@ -119,6 +124,8 @@ void SequentialReader::open_shared(const SequentialReader& owner, std::uint64_t 
   shared_ = true;
   handle_ = owner.handle_;
   block_offset_ = next_block_offset_ = offset;
+  line_ends_known_ = offset == 0;
+  line_ends_ = 0;
 }
 
 int SequentialReader::next_block_byte() {
@@ -231,6 +238,125 @@ std::string_view SequentialReader::read_gathered_field(const run::CallSite& wher
   Gathering field{gathered_.get()};
   const Gathered result = gather_field(*this, field);
   return field_value(finish(result, std::string_view(field.data, field.size), where));
+}
+
+void SequentialReader::skip_byte_order_mark(const run::CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  if (offset() != 0 || next_byte() == END_OF_DATA) return;
+  unread_byte();
+  if (valid_ >= BYTE_ORDER_MARK.size() &&
+      std::string_view(block_, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
+    position_ = BYTE_ORDER_MARK.size();
+  }
+}
+
+std::string_view SequentialReader::read_csv_line(const run::CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  Gathering line{gathered_.get()};
+  const Gathered result = gather_csv_line(*this, line, line_ends_);
+  return finish(result, std::string_view(line.data, line.size), where);
+}
+
+std::size_t SequentialReader::read_csv_header(const run::CallSite& where) {
+  require_open(where);
+  where_ = &where;
+  begun_at_ = offset();
+  RecordBytes bytes(record_bytes_);
+  std::uint64_t line_ends = 0;
+  const CsvHeader header = count_csv_header(*this, bytes, line_ends);
+  if (header.failure != CsvFailure::none) fail_csv(header.failure, header.line, 0, 0, where);
+  line_ends_ += line_ends;
+  if (header.columns == 0) run::fail_run(run::INPUT_PAST_END, where);
+  return header.columns;
+}
+
+bool SequentialReader::read_gathered_record(std::string_view* values, std::size_t column_count,
+                                            const run::CallSite& where) {
+  if (!open_) run::fail_run(run::BAD_FILE_NAME_OR_NUMBER, where);
+  where_ = &where;
+  begun_at_ = offset();
+  if (spans_.size() < column_count) {
+    try {
+      spans_.resize(column_count);
+    } catch (const std::bad_alloc&) {
+      run::fail_run(run::OUT_OF_MEMORY, where);
+    }
+  }
+  RecordBytes bytes(record_bytes_);
+  std::uint64_t line_ends = 0;
+  const CsvRecord record = gather_csv_record(*this, bytes, spans_.data(), column_count, line_ends);
+  if (record.failure != CsvFailure::none) {
+    fail_csv(record.failure, record.line, record.values, column_count, where);
+  }
+  line_ends_ += line_ends;
+  if (!record.found) return false;
+  for (std::size_t i = 0; i < column_count; ++i) {
+    values[i] = std::string_view(record_bytes_.data() + spans_[i].start, spans_[i].size);
+  }
+  return true;
+}
+
+bool SequentialReader::RecordBytes::put(char c) {
+  if (size_ + TEXT_READ_AHEAD >= bytes_.size()) {
+    try {
+      bytes_.resize(std::max<std::size_t>(2 * bytes_.size(), 4096));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  bytes_[size_++] = c;
+  return true;
+}
+
+void SequentialReader::fail_csv(CsvFailure failure, std::uint64_t line_ends, std::size_t values,
+                                std::size_t column_count, const run::CallSite& where) {
+  // A reader of a part of the file, whose failures nobody is told, does not count its lines.
+  std::uint64_t line = 0;
+  if (line_ends_known_) {
+    line = line_ends_ + line_ends + 1;
+  } else if (!shared_) {
+    if (const std::optional<std::uint64_t> before = count_line_ends(begun_at_)) {
+      line = *before + line_ends + 1;
+    }
+  }
+  switch (failure) {
+    case CsvFailure::too_long:
+      run::fail_run_at_line(run::ILLEGAL_FUNCTION_CALL, line, "a value of 32767 bytes or more",
+                            where);
+    case CsvFailure::unclosed_quote:
+      run::fail_run_at_line(run::INPUT_PAST_END, line, "the quote opened here is not closed",
+                            where);
+    case CsvFailure::too_many_values:
+      run::fail_run_at_line(
+          run::SUBSCRIPT_OUT_OF_RANGE, line,
+          std::to_string(values) + " values, the header has " + std::to_string(column_count),
+          where);
+    case CsvFailure::no_room:
+    case CsvFailure::none:
+      break;
+  }
+  run::fail_run(run::OUT_OF_STRING_SPACE, where);
+}
+
+std::optional<std::uint64_t> SequentialReader::count_line_ends(std::uint64_t offset) {
+  try {
+    SequentialReader counter(file_system_, channels_);
+    counter.open_shared(*this, 0);
+    std::uint64_t line_ends = 0;
+    int previous = 0;
+    for (std::uint64_t at = 0; at < offset; ++at) {
+      const int b = counter.next_byte();
+      if (b == END_OF_DATA) break;
+      if (b == '\n' ? previous != '\r' : b == '\r') ++line_ends;
+      previous = b;
+    }
+    counter.close();
+    return line_ends;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 bool SequentialReader::at_end_of_block(const run::CallSite& where) {

@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafile/block_fields.h"
 #include "datafile/block_size.h"
 #include "datafile/channel_table.h"
+#include "datafile/csv_block.h"
+#include "datafile/csv_rules.h"
 #include "datafile/field_rules.h"
 #include "datafile/read_ahead.h"
 #include "datafile/shared_reads.h"
@@ -21,6 +24,20 @@ namespace de103::datafile {
 
 // Readable bytes behind every text that read_field and read_fields return.
 inline constexpr std::size_t TEXT_READ_AHEAD = 32;
+
+// The name under which the reader opens its file, and, where the name's last component is a
+// "~1" alias, the long name that the user typed for it (empty otherwise): the alias then opens
+// the entry of that long name in the alias' folder where the alias matches it, though other long
+// names may share the alias.
+struct InputName {
+  InputName(std::string_view name, std::string_view long_name = {})
+      : name(name), long_name(long_name) {}
+  InputName(const char* name) : name(name) {}
+  InputName(const std::string& name) : name(name) {}
+
+  std::string_view name;
+  std::string_view long_name;
+};
 
 // Reads the input data file on channel 1 as lines and comma-separated fields, from its first
 // byte to its end or to the first end-of-text byte (1Ah), whichever comes first.
@@ -40,14 +57,7 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   SequentialReader(const SequentialReader&) = delete;
   SequentialReader& operator=(const SequentialReader&) = delete;
 
-  void open(std::string_view name, const run::CallSite& where = run::CallSite::current());
-  // From now on, opening `alias` (a name as open takes it, whose last component is a "~1"
-  // alias) opens the entry of `long_name` in the alias' folder where the alias matches it: the
-  // long name the user typed, which other long names may share the alias with.
-  void set_alias_long_name(std::string_view alias, std::string_view long_name) {
-    alias_ = alias;
-    alias_long_name_ = long_name;
-  }
+  void open(const InputName& name, const run::CallSite& where = run::CallSite::current());
   // Reads the file that `owner` has open from `offset` (a byte of the file) on, on the
   // caller's thread and outside the table of open files, with the same rules as from the
   // start; the owner's own reading is left alone, and the owner must stay open until this
@@ -116,6 +126,35 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
     if (!open_) return 0;
     return gather_fields_in_block(block_, position_, valid_, stops_, put, UNBOUNDED_FIELDS);
   }
+
+  // Standard CSV (csv_rules.h), for a file read by those rules alone from its first byte on.
+  // Their failures tell the line of the file where they were met, counted from 1 at its first
+  // byte: where the record began, or for a value that is too long or whose quote is not closed,
+  // where the value began.
+  //
+  // Passes over the UTF-8 byte-order mark at the file's start, if the first block holds it.
+  void skip_byte_order_mark(const run::CallSite& where = run::CallSite::current());
+  // The rest of the line, a title, as gather_csv_line cuts it.
+  std::string_view read_csv_line(const run::CallSite& where = run::CallSite::current());
+  // The columns of the header line, the first line with a value; "Input past end of file" when
+  // none comes.
+  std::size_t read_csv_header(const run::CallSite& where = run::CallSite::current());
+  // The next record, as `column_count` values (at least 1) into `values`; false when the data
+  // ends before another one. The texts stay valid until the next read, and each has
+  // TEXT_READ_AHEAD readable bytes behind it.
+  bool read_record(std::string_view* values, std::size_t column_count,
+                   const run::CallSite& where = run::CallSite::current()) {
+    check_run();
+    if (open_) [[likely]] {
+      if (const std::size_t next = csv_record_in_block(block_, position_, valid_, stops_, values,
+                                                       column_count, line_ends_)) {
+        position_ = next;
+        return true;
+      }
+    }
+    return read_gathered_record(values, column_count, where);
+  }
+
   bool at_end(const run::CallSite& where = run::CallSite::current()) {
     // Inside the block the answer is known without a read.
     if (open_ && position_ < valid_) [[likely]] {
@@ -127,7 +166,6 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   // Closing a reader that is not open does nothing.
   void close(const run::CallSite& where = run::CallSite::current()) override;
 
-  bool is_open() const { return open_; }
   // The place in the file of the next byte to deliver, counted from the file's first byte.
   std::uint64_t offset() const { return block_offset_ + position_; }
   // The place behind the last byte that read_fields can take without another read.
@@ -185,6 +223,28 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   // read_field for a field that the byte rules must gather, the run already checked.
   std::string_view read_gathered_field(const run::CallSite& where);
   std::string_view finish(Gathered result, std::string_view text, const run::CallSite& where);
+  // read_record for a record that the byte rules must gather.
+  bool read_gathered_record(std::string_view* values, std::size_t column_count,
+                            const run::CallSite& where);
+  // Ends the run with a failure of the CSV rules, met `line_ends` line ends behind the place
+  // where the present read of a header or record began (begun_at_).
+  [[noreturn]] void fail_csv(CsvFailure failure, std::uint64_t line_ends, std::size_t values,
+                             std::size_t column_count, const run::CallSite& where);
+  // The line ends in front of the file's byte `offset`, counted anew from the file's start by a
+  // reader of its own; nullopt when they cannot be counted.
+  std::optional<std::uint64_t> count_line_ends(std::uint64_t offset);
+  // The bytes of the record that the byte rules gather, with TEXT_READ_AHEAD bytes behind them.
+  class RecordBytes {
+   public:
+    explicit RecordBytes(std::vector<char>& bytes) : bytes_(bytes) {}
+    bool put(char c);
+    std::size_t size() const { return size_; }
+    void cut(std::size_t size) { size_ = size; }
+
+   private:
+    std::vector<char>& bytes_;
+    std::size_t size_ = 0;
+  };
 
   platform::FileSystem& file_system_;
   ChannelTable& channels_;
@@ -211,8 +271,13 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   std::uint64_t refused_from_ = UINT64_MAX;  // no byte at or behind it is delivered
   platform::Refusal refused_as_ = platform::Refusal::none;
   const run::CallSite* where_ = nullptr;  // the operation in progress, for read failures
-  std::string alias_;
-  std::string alias_long_name_;
+  // The CSV rules' line ends passed since the file's first byte, while they are known: from
+  // open on, until the reading moves elsewhere (resume_at, open_shared).
+  std::uint64_t line_ends_ = 0;
+  bool line_ends_known_ = true;
+  std::uint64_t begun_at_ = 0;  // the offset where the present CSV read began
+  std::vector<char> record_bytes_;
+  std::vector<CsvSpan> spans_;
 };
 
 }  // namespace de103::datafile

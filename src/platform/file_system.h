@@ -25,6 +25,7 @@ enum class Refusal {
   disk_full,          // no room left, or the file may not grow
   hardware,           // any other failure of the device
   interrupted,        // a signal cut a read or write short: carry on, or stop
+  broken_pipe,        // a write to a pipe whose reading end is closed: nobody reads any more
   other,              // anything else the host reports
 };
 
@@ -118,6 +119,10 @@ class FileSystem {
   // tell.
   virtual std::optional<FileId> identity(std::string_view path) = 0;
   virtual std::optional<FileId> identity(FileHandle handle) = 0;
+
+  // Whether a path is a symbolic link to nothing: no file can be opened under it, nor made
+  // there. False where the host cannot tell.
+  virtual bool dangling_link(std::string_view /*path*/) { return false; }
 };
 
 }  // namespace de103::platform

@@ -48,6 +48,7 @@ class HostFileSystem final : public FileSystem {
   std::optional<std::uint64_t> size_of(FileHandle handle) override;
   std::optional<FileId> identity(std::string_view path) override;
   std::optional<FileId> identity(FileHandle handle) override;
+  bool dangling_link(std::string_view path) override;
 
  private:
   // What the back end keeps of its open files beside their handles.

@@ -1,6 +1,7 @@
 #include "platform/short_names.h"
 
 #include "platform/ascii_case.h"
+#include "platform/dos_names.h"
 
 namespace de103::platform {
 namespace {
@@ -23,18 +24,20 @@ void keep_first(std::optional<AliasChoice::Entry>& kept, std::string_view name, 
 }  // namespace
 
 bool is_alias(std::string_view component) {
-  const std::string_view base = split_at(component, component.find('.')).base;
-  return base.size() >= 3 && base.size() <= 8 && base.ends_with("~1");
+  const std::string_view base = split_at(component, component.find(EXTENSION_POINT)).base;
+  return base.size() > ALIAS_TAIL.size() && base.size() <= ALIAS_STEM_LENGTH + ALIAS_TAIL.size() &&
+         base.ends_with(ALIAS_TAIL);
 }
 
 bool alias_matches(std::string_view component, std::string_view entry_name) {
   if (!is_alias(component)) return false;
-  const Split alias = split_at(component, component.find('.'));
-  const std::string_view stem = alias.base.substr(0, alias.base.size() - 2);
+  const Split alias = split_at(component, component.find(EXTENSION_POINT));
+  const std::string_view stem = alias.base.substr(0, alias.base.size() - ALIAS_TAIL.size());
 
+  // Only an entry whose base does not fit a DOS name has an alias.
   const std::string name = ascii_upper(entry_name);
-  const Split entry = split_at(name, name.rfind('.'));
-  return entry.base.size() > 8 && entry.base.starts_with(stem) &&
+  const Split entry = split_at(name, name.rfind(EXTENSION_POINT));
+  return entry.base.size() > NAME_BASE_LIMIT && entry.base.starts_with(stem) &&
          entry.extension.starts_with(alias.extension);
 }
 

@@ -15,8 +15,8 @@ namespace de103::platform {
 bool is_alias(std::string_view component);
 
 // Whether the alias `component` matches `entry_name`: the entry's upper-cased base (before its
-// last point) is longer than 8 bytes and begins with STEM, and its upper-cased extension begins
-// with EXT. False when `component` is no alias.
+// last point) is longer than a DOS name's base (NAME_BASE_LIMIT) and begins with STEM, and its
+// upper-cased extension begins with EXT. False when `component` is no alias.
 bool alias_matches(std::string_view component, std::string_view entry_name);
 
 // The entries of one folder that a component may name, gathered from its listing, each the
@@ -43,8 +43,6 @@ class AliasChoice {
   void consider(std::string_view entry_name, std::size_t tag = 0);
 
   const std::optional<Entry>& by_long_name() const { return by_long_name_; }
-  const std::optional<Entry>& by_case() const { return by_case_; }
-  const std::optional<Entry>& by_alias() const { return by_alias_; }
   // The first of the three that there is.
   const std::optional<Entry>& chosen() const {
     return by_long_name_ ? by_long_name_ : by_case_ ? by_case_ : by_alias_;

@@ -62,6 +62,7 @@ class StandardOutputFileSystem final : public FileSystem {
 
   std::optional<FileId> identity(std::string_view path) override;
   std::optional<FileId> identity(FileHandle handle) override { return inner_.identity(handle); }
+  bool dangling_link(std::string_view path) override { return inner_.dangling_link(path); }
 
  private:
   // Whether the process began without `stream`.

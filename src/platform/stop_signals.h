@@ -25,6 +25,11 @@ class StopSignals {
 
   // Ends the process by the signal, with its default action.
   [[noreturn]] static void end_process(int signal_number);
+
+  // The signal that ends a process whose output is a pipe that nobody reads any more: SIGPIPE,
+  // which the process otherwise ignores, so that such a write is refused instead. A host
+  // without SIGPIPE has a number of its own for it, which end_process knows.
+  static int closed_pipe_signal();
 };
 
 }  // namespace de103::platform

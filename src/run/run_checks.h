@@ -34,6 +34,9 @@ class RunChecks final : public platform::StopRequests {
 
   RunChecks() = default;
   explicit RunChecks(Actions actions) : actions_(std::move(actions)) {}
+  // For actions on objects that take the checks when they are made: given once they are, on the
+  // run's own thread and before its first check.
+  void set_actions(Actions actions) { actions_ = std::move(actions); }
 
   // From any thread.
   void request(unsigned requests) { pending_.fetch_or(requests, std::memory_order_relaxed); }

@@ -6,28 +6,50 @@ namespace de103::run {
 
 std::string_view failure_message(int number) {
   switch (number) {
-    case ILLEGAL_FUNCTION_CALL: return "Illegal function call";
-    case OUT_OF_MEMORY: return "Out of memory";
-    case SUBSCRIPT_OUT_OF_RANGE: return "Subscript out of range";
-    case OUT_OF_STRING_SPACE: return "Out of string space";
-    case DEVICE_TIMEOUT: return "Device timeout";
-    case DEVICE_FAULT: return "Device fault";
-    case OUT_OF_PAPER: return "Out of paper";
-    case BAD_FILE_NAME_OR_NUMBER: return "Bad file name or number";
-    case FILE_NOT_FOUND: return "File not found";
-    case FILE_ALREADY_OPEN: return "File already open";
-    case DEVICE_IO_ERROR: return "Device I/O error";
-    case DISK_FULL: return "Disk full";
-    case INPUT_PAST_END: return "Input past end of file";
-    case BAD_FILE_NAME: return "Bad file name";
-    case TOO_MANY_FILES: return "Too many files";
-    case DEVICE_UNAVAILABLE: return "Device unavailable";
-    case PERMISSION_DENIED: return "Permission denied";
-    case DISK_NOT_READY: return "Disk not ready";
-    case DISK_MEDIA_ERROR: return "Disk-media error";
-    case PATH_FILE_ACCESS_ERROR: return "Path/File access error";
-    case PATH_NOT_FOUND: return "Path not found";
-    default: return "Unprintable error";
+    case ILLEGAL_FUNCTION_CALL:
+      return "Illegal function call";
+    case OUT_OF_MEMORY:
+      return "Out of memory";
+    case SUBSCRIPT_OUT_OF_RANGE:
+      return "Subscript out of range";
+    case OUT_OF_STRING_SPACE:
+      return "Out of string space";
+    case DEVICE_TIMEOUT:
+      return "Device timeout";
+    case DEVICE_FAULT:
+      return "Device fault";
+    case OUT_OF_PAPER:
+      return "Out of paper";
+    case BAD_FILE_NAME_OR_NUMBER:
+      return "Bad file name or number";
+    case FILE_NOT_FOUND:
+      return "File not found";
+    case FILE_ALREADY_OPEN:
+      return "File already open";
+    case DEVICE_IO_ERROR:
+      return "Device I/O error";
+    case DISK_FULL:
+      return "Disk full";
+    case INPUT_PAST_END:
+      return "Input past end of file";
+    case BAD_FILE_NAME:
+      return "Bad file name";
+    case TOO_MANY_FILES:
+      return "Too many files";
+    case DEVICE_UNAVAILABLE:
+      return "Device unavailable";
+    case PERMISSION_DENIED:
+      return "Permission denied";
+    case DISK_NOT_READY:
+      return "Disk not ready";
+    case DISK_MEDIA_ERROR:
+      return "Disk-media error";
+    case PATH_FILE_ACCESS_ERROR:
+      return "Path/File access error";
+    case PATH_NOT_FOUND:
+      return "Path not found";
+    default:
+      return "Unprintable error";
   }
 }
 
@@ -51,10 +73,16 @@ std::string FailurePlace::text() const {
   return text;
 }
 
-void fail_run(int number, const CallSite& where) {
-  throw RunError(number, FailurePlace::of(where));
+void fail_run(int number, const CallSite& where, FailedFile file) {
+  throw RunError(number, FailurePlace::of(where), file);
 }
 
-void break_run() { throw RunBreak{}; }
+void fail_run_at_line(int number, std::uint64_t line, std::string detail, const CallSite& where) {
+  throw RunError(number, FailurePlace::of(where), FailedFile::input, line, std::move(detail));
+}
+
+void break_run() {
+  throw RunBreak{};
+}
 
 }  // namespace de103::run

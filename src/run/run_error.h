@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "run/call_site.h"
 
@@ -45,28 +47,63 @@ struct FailurePlace {
   std::string text() const;
 };
 
+// Which of the run's two files a failure is of: the report when its writer met the failure,
+// otherwise the input (whose conversion then fails as a whole). The command line names that
+// file in its message; the dialogue's report names none.
+enum class FailedFile { input, report };
+
 // A failure of the run: raised where it happens by fail_run, caught once where the run is
 // framed (RunFrame), which reports it and ends the run with exit code 255.
+//
+// A failure of the input file's reading may tell the line of the file where it was met, and
+// what the fixed message leaves out (the command line shows both; the failure report does not).
 class RunError {
  public:
-  RunError(int number, FailurePlace place) : number_(number), place_(place) {}
+  RunError(int number, FailurePlace place, FailedFile file = FailedFile::input,
+           std::uint64_t line = 0, std::string detail = {})
+      : number_(number), place_(place), file_(file), line_(line), detail_(std::move(detail)) {}
   int number() const { return number_; }
   std::string_view message() const { return failure_message(number_); }
   FailurePlace place() const { return place_; }
+  FailedFile file() const { return file_; }
+  // Counted from 1 at the file's first byte; 0 when no line is told.
+  std::uint64_t line() const { return line_; }
+  // Empty when there is nothing to add to the message.
+  const std::string& detail() const { return detail_; }
 
  private:
   int number_;
   FailurePlace place_;
+  FailedFile file_;
+  std::uint64_t line_;
+  std::string detail_;
 };
 
-[[noreturn]] void fail_run(int number, const CallSite& where);
+[[noreturn]] void fail_run(int number, const CallSite& where, FailedFile file = FailedFile::input);
+// A failure met at `line` of the input file, with what the message leaves out.
+[[noreturn]] void fail_run_at_line(int number, std::uint64_t line, std::string detail,
+                                   const CallSite& where);
+
+// Returns what `allocate` returns; when it runs out of memory, fails the run with `number`
+// (OUT_OF_MEMORY, or OUT_OF_STRING_SPACE for a text) at `where`. For the operations that tell
+// which of the two a lack of memory is at their own place; one that no operation translates ends
+// the run where it is framed, as "Out of memory".
+template <typename Allocate>
+decltype(auto) allocate_or_fail(int number, const CallSite& where, Allocate&& allocate) {
+  try {
+    return std::forward<Allocate>(allocate)();
+  } catch (const std::bad_alloc&) {
+    fail_run(number, where);
+  }
+}
 
 // The user broke the run (Ctrl+C at a prompt): RunFrame ends it with "*Break*" and exit code 0.
 class RunBreak {};
 
 [[noreturn]] void break_run();
 
-// A signal asked the process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT): RunFrame closes the open
+// A signal asked the process to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT), or the report met a pipe
+// that nobody reads any more, which ends the process as SIGPIPE does: RunFrame closes the open
 // files and lets it pass; the process then ends as the signal says.
 class RunSignal {
  public:

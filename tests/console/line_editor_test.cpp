@@ -193,6 +193,27 @@ TEST(LineEditor, WordLeftAndRight) {
   }
 }
 
+TEST(LineEditor, WordBytesEndExactlyAtTheEdgesOfTheirThreeRanges) {
+  // Between two word bytes, a word byte joins them into one word; any other byte parts them.
+  const struct {
+    char byte;
+    bool word;
+  } cases[] = {
+      {'/', false}, {'0', true},  {'9', true},  {':', false}, {'@', false}, {'A', true},
+      {'Z', true},  {'[', false}, {'`', false}, {'a', true},  {'z', true},  {'{', false},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = std::string("x") + c.byte + "x";
+    SCOPED_TRACE(answer);
+    LineEditor right = editor_with(answer, 0, false);
+    right.apply(key(KeyAction::word_right));
+    EXPECT_EQ(right.position(), c.word ? 3u : 2u);
+    LineEditor left = editor_with(answer, 3, false);
+    left.apply(key(KeyAction::word_left));
+    EXPECT_EQ(left.position(), c.word ? 0u : 2u);
+  }
+}
+
 TEST(LineEditor, EscThenEnterGivesTheEmptyAnswer) {
   LineEditor editor = editor_with("ZK.CSV", 6, false);
   editor.apply(key(KeyAction::escape));

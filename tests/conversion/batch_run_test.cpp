@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "conversion/conversion_support.h"
 #include "conversion/program_flow.h"
 #include "platform/standard_output_file_system.h"
+#include "platform/stop_signals.h"
 #include "run/run_error.h"
 #include "support/forwarding_file_system.h"
 
@@ -120,8 +124,10 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
       EXPECT_EQ(batch.exit_code, 0);
       EXPECT_EQ(batch.errors, "");
     } else {
+      // A hint may follow the failure's own line.
       EXPECT_EQ(batch.exit_code, 255);
-      EXPECT_EQ(batch.errors, "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
+      EXPECT_EQ(batch.errors.substr(0, batch.errors.find('\n') + 1),
+                "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
     }
     EXPECT_EQ(fs.open_count(), 0u);
   }
@@ -173,11 +179,12 @@ TEST(BatchRun, RefusesAReportThatIsTheInputBeforeAnythingIsCut) {
     std::vector<std::string> files;
     std::optional<std::string> report;
     std::map<std::string, std::string> links;
+    const char* refused;  // the report, as the message names it
   };
   const Case cases[] = {
-      {"ItsOwnReportName", {"zk.TXT"}, std::nullopt, {}},
-      {"NamedByTheOption", {"data/zk.csv"}, "data/zk.csv", {}},
-      {"ASecondNameOfTheInput", {"zk.csv"}, std::nullopt, {{"zk.TXT", "zk.csv"}}},
+      {"ItsOwnReportName", {"zk.TXT"}, std::nullopt, {}, "zk.TXT"},
+      {"NamedByTheOption", {"data/zk.csv"}, "data/zk.csv", {}, "data/zk.csv"},
+      {"ASecondNameOfTheInput", {"zk.csv"}, std::nullopt, {{"zk.TXT", "zk.csv"}}, "zk.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +195,7 @@ TEST(BatchRun, RefusesAReportThatIsTheInputBeforeAnythingIsCut) {
     const Batch batch = convert(fs, c.files, c.report);
 
     EXPECT_EQ(batch.exit_code, 255);
-    EXPECT_EQ(batch.errors, "de103: " + c.files.front() + ": File already open\n");
+    EXPECT_EQ(batch.errors, "de103: " + std::string(c.refused) + ": File already open\n");
     EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{c.files.front(), fund_price_list()}}));
     EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "truncate"), 0);
     EXPECT_EQ(fs.open_count(), 0u);
@@ -205,6 +212,148 @@ TEST(BatchRun, LeavesAnExistingReportAloneWhenAMeasuringPassFails) {
     hold_host_files(fs, {{"zk.csv", input}, {"zk.TXT", "an older report"}});
     EXPECT_EQ(convert(fs, {"zk.csv"}).exit_code, 255);
     EXPECT_EQ(fs.files.at("zk.TXT"), "an older report");
+  }
+}
+
+// --- Which file failed ----------------------------------------------------------------------
+
+TEST(BatchRun, NamesTheReportWhenTheReportIsWhatFailed) {
+  using Refusal = platform::Refusal;
+  struct Case {
+    const char* name;
+    std::optional<std::string> report;
+    std::function<void(FaultFileSystem&)> fault;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"CreateRefused", "out/zk.txt",
+       [](FaultFileSystem& fs) { fs.create_faults["out/zk.txt"] = Refusal::path_not_found; },
+       "de103: out/zk.txt: Path not found\n"},
+      {"BesideTheInput", std::nullopt,
+       [](FaultFileSystem& fs) { fs.create_faults["zk.TXT"] = Refusal::write_protected; },
+       "de103: zk.TXT: Permission denied\n"},
+      {"BadName", std::string("a\0b", 3), [](FaultFileSystem&) {},
+       "de103: a\\x00b: Bad file name\n"},
+      {"DiskFull", "zk report", [](FaultFileSystem& fs) { fs.disk_room = 100; },
+       "de103: zk report: Disk full\n"},
+      {"WriteRefused", "-",
+       [](FaultFileSystem& fs) {
+         fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, Refusal::other};
+       },
+       "de103: standard output: Path/File access error\n"},
+      {"CloseRefused", "-",
+       [](FaultFileSystem& fs) {
+         fs.close_faults[std::string(platform::StandardOutputFileSystem::STANDARD_OUTPUT_PATH)] =
+             Refusal::hardware;
+       },
+       "de103: standard output: Device I/O error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultFileSystem fs;
+    hold_host_files(fs, {{"zk.csv", fund_price_list()}});
+    c.fault(fs);
+    const Batch batch = convert(fs, {"zk.csv"}, c.report);
+    EXPECT_EQ(batch.exit_code, 255);
+    EXPECT_EQ(batch.errors, c.errors);
+    EXPECT_EQ(fs.open_count(), 0u);
+  }
+}
+
+TEST(BatchRun, EndsByTheSignalOfAClosedPipeWithoutAMessageWhenNobodyReadsTheReport) {
+  for (const bool on_threads : {false, true}) {
+    SCOPED_TRACE(on_threads ? "written behind" : "written in place");
+    FaultFileSystem fs;
+    std::string long_list = crlf_lines({"Long list", "Name,Price"});
+    for (int i = 0; i < 3000; ++i) long_list += "Fund number " + std::to_string(i) + ",1.0\r\n";
+    hold_host_files(fs, {{"a.csv", long_list}, {"b.csv", fund_price_list()}});
+    fs.transfers_on_threads = on_threads;
+    fs.write_fault =
+        FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, platform::Refusal::broken_pipe};
+    CapturedOutput errors;
+
+    int signal_number = 0;
+    try {
+      run_batch({"a.csv", "b.csv"}, "-", fs, errors, nullptr);
+    } catch (const run::RunSignal& stop) {
+      signal_number = stop.signal_number();
+    }
+
+    EXPECT_EQ(signal_number, platform::StopSignals::closed_pipe_signal());
+    EXPECT_EQ(errors.bytes, "");
+    EXPECT_EQ(fs.open_count(), 0u);
+    EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "open_read b.csv"), 0);
+  }
+}
+
+// --- Hints and warnings --------------------------------------------------------------------
+
+TEST(BatchRun, GivesAHintBehindAFailureWhoseCauseTheInputShows) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::pair<std::string, std::string> cases[] = {
+      {"Title\nName,Price\nA,1\n",
+       "de103: zk.csv: Input past end of file\n"
+       "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"},
+      // From 32 KB on, the file read as one line is too long a line.
+      {"Title\nName,Price\n" + std::string(40000, 'x') + "\n",
+       "de103: zk.csv: Illegal function call\n"
+       "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"},
+      // The value splits in two: the last record runs short.
+      {crlf_lines({"Title", "Name,Price", "\"Fund \"\"A\"\"\",1", "B,2"}),
+       "de103: zk.csv: Input past end of file\n"
+       "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"},
+      {bom + "Name,Price\n\"a\"\"b\",1\n",
+       "de103: zk.csv: Input past end of file\n"
+       "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"
+       "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"
+       "de103: hint: a byte-order mark stands in front of the header: give --csv\n"},
+      // Nothing shows why a prepared file ends inside a record.
+      {crlf_lines({"Title", "A,B,C", "1,2"}), "de103: zk.csv: Input past end of file\n"},
+  };
+  for (const auto& [input, errors] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
+    FaultFileSystem fs;
+    hold_host_files(fs, {{"zk.csv", input}});
+    const Batch batch = convert(fs, {"zk.csv"});
+    EXPECT_EQ(batch.exit_code, 255);
+    EXPECT_EQ(batch.errors, errors);
+    EXPECT_EQ(fs.open_count(), 0u);
+  }
+}
+
+TEST(BatchRun, GivesNoHintBehindAFailureOfAnotherKind) {
+  const std::string lf_input = "Title\nName,Price\nA,1\n";
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"zk.csv", lf_input}});
+  fs.read_fault = FaultFileSystem::ReadFault{"zk.csv", 1, 0, platform::Refusal::hardware};
+  EXPECT_EQ(convert(fs, {"zk.csv", "missing.csv"}).errors,
+            "de103: zk.csv: Device I/O error\n"
+            "de103: missing.csv: File not found\n");
+}
+
+TEST(BatchRun, WarnsOfAConvertedFileThatIsLikelyNotReadAsMeant) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::pair<std::string, std::string> cases[] = {
+      // The value splits in three, which the record's next line fills up: the report's
+      // columns do not hold what the file means.
+      {crlf_lines({"Title", "Name,Price", "\"W. H. \"\"Bud\"\" Barron\",1"}),
+       "de103: warning: zk.csv: a quoted value holds a doubled quote (\"\"), read as the "
+       "value's end without --csv: give --csv\n"},
+      {crlf_lines({"Title", bom + "Name,Price", "A,1"}),
+       "de103: warning: zk.csv: a byte-order mark stands in front of the header, read as part "
+       "of its first name without --csv: give --csv\n"},
+      // Empty quoted values are no doubled quotes.
+      {crlf_lines({"Title", "Name,Price,Yield", "\"Fund, Inc\",\"\",\"\"", "B,1,2"}), ""},
+  };
+  for (const auto& [input, errors] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(input));
+    FaultFileSystem fs;
+    hold_host_files(fs, {{"zk.csv", input}});
+    const Batch batch = convert(fs, {"zk.csv"});
+    EXPECT_EQ(batch.exit_code, 0);
+    EXPECT_EQ(batch.errors, errors);
+    EXPECT_EQ(fs.files.at("zk.TXT"), dialogue_of(input).first);
+    EXPECT_EQ(fs.open_count(), 0u);
   }
 }
 
@@ -242,6 +391,36 @@ TEST(BatchRun, ClosesTheOpenFilesOnAStopSignalAndTriesNoFurtherFile) {
   EXPECT_EQ(errors.bytes, "");
   EXPECT_EQ(std::count(fs.log.begin(), fs.log.end(), "open_read b.csv"), 0);
   EXPECT_EQ(fs.files.at("a.csv"), fund_price_list());
+}
+
+// Runs out of memory where no operation of the run translates it: when the report of `file` is
+// made, with its input open.
+class OutOfMemoryAtCreate final : public testing::ForwardingFileSystem {
+ public:
+  OutOfMemoryAtCreate(platform::FileSystem& inner, std::string file)
+      : ForwardingFileSystem(inner), file_(std::move(file)) {}
+  platform::OpenResult open_write(std::string_view path) override {
+    if (path == file_) throw std::bad_alloc();
+    return ForwardingFileSystem::open_write(path);
+  }
+
+ private:
+  std::string file_;
+};
+
+TEST(BatchRun, TellsALackOfMemoryAsOutOfMemoryAndTriesTheNextFile) {
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"a.csv", fund_price_list()}, {"b.csv", fund_price_list()}});
+  OutOfMemoryAtCreate lacking(fs, "a.TXT");
+  CapturedOutput errors;
+
+  const int exit_code = run_batch({"a.csv", "b.csv"}, std::nullopt, lacking, errors, nullptr);
+
+  EXPECT_EQ(exit_code, 255);
+  EXPECT_EQ(errors.bytes, "de103: a.csv: Out of memory\n");
+  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_EQ(fs.files.count("a.TXT"), 0u);
+  EXPECT_EQ(fs.files.at("b.TXT"), dialogue_of(fund_price_list()).first);
 }
 
 }  // namespace

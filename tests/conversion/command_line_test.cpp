@@ -28,6 +28,19 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
 
 class ParseCommandLine : public ::testing::TestWithParam<ParseCase> {};
 
+TEST(ParseCommandLine, CsvAndTitleFormTheInput) {
+  const CommandLine command =
+      parse_command_line({"--title", "2008 prices, all", "a.csv", "--csv", "--", "--csv"});
+  EXPECT_EQ(command.action, Action::convert);
+  EXPECT_TRUE(command.form.csv);
+  EXPECT_EQ(command.form.title, "2008 prices, all");
+  EXPECT_EQ(command.files, (std::vector<std::string>{"a.csv", "--csv"}));
+  EXPECT_EQ(parse_command_line({"--title=", "a.csv"}).form.title, "");
+  const CommandLine plain = parse_command_line({"a.csv"});
+  EXPECT_FALSE(plain.form.csv);
+  EXPECT_FALSE(plain.form.title);
+}
+
 TEST_P(ParseCommandLine, TellsWhatTheArgumentsAskFor) {
   const ParseCase& c = GetParam();
   const CommandLine command = parse_command_line(c.arguments);
@@ -54,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"-oout.txt", "zk.csv"}, Action::convert, {"zk.csv"}, "out.txt"},
         ParseCase{{"-o", "-", "zk.csv"}, Action::convert, {"zk.csv"}, "-"},
         ParseCase{{"-o", "--", "zk.csv"}, Action::convert, {"zk.csv"}, "--"},
+        // "-" is the standard input, also after "--", and may be given once.
         ParseCase{{"-", "--", "-o", "-x"}, Action::convert, {"-", "-o", "-x"}},
+        ParseCase{{"a.csv", "-", "--", "-"},
+                  Action::usage_error,
+                  {},
+                  {},
+                  "FILE '-' (standard input) given twice"},
         ParseCase{{""}, Action::convert, {""}},
         ParseCase{{"-x"}, Action::usage_error, {}, {}, "unknown option '-x'"},
         ParseCase{{"-hv"}, Action::usage_error, {}, {}, "unknown option '-hv'"},
@@ -71,6 +90,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {},
                   "option '-o' takes one FILE only, not 2"},
+        ParseCase{{"--title"}, Action::usage_error, {}, {}, "option '--title' needs a TEXT"},
+        ParseCase{{"--title", "a", "--title=b", "x.csv"},
+                  Action::usage_error,
+                  {},
+                  {},
+                  "option '--title' given twice"},
+        ParseCase{{"--title", "two\nlines", "x.csv"},
+                  Action::usage_error,
+                  {},
+                  {},
+                  "the TEXT of '--title' holds a line end"},
+        ParseCase{{"--title=a\rb", "x.csv"},
+                  Action::usage_error,
+                  {},
+                  {},
+                  "the TEXT of '--title' holds a line end"},
+        ParseCase{{"--csv", "--"}, Action::usage_error, {}, {}, "no FILE given"},
         ParseCase{{"--"}, Action::usage_error, {}, {}, "no FILE given"},
         ParseCase{{"-o", "a"}, Action::usage_error, {}, {}, "no FILE given"}));
 

@@ -6,6 +6,7 @@
 
 #include "console/stream_console.h"
 #include "conversion/conversion_support.h"
+#include "platform/dos_names.h"
 
 namespace de103::conversion {
 namespace {
@@ -51,7 +52,7 @@ std::string alias_lines(std::string_view input_name, std::string_view output_nam
 
 TEST_P(DeriveFileNames, GivesTheNamesOfTheFilesAndTellsOfAnAlias) {
   const NameCase& c = GetParam();
-  const bool aliased = c.stem_length > SHORT_NAME_LIMIT;
+  const bool aliased = c.stem_length > platform::SHORT_NAME_LIMIT;
 
   const FileNames names = derive(c.typed);
 

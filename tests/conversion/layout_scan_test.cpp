@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/conversion_support.h"
+#include "support/open_channels.h"
 
 namespace de103::conversion {
 namespace {
@@ -77,7 +78,7 @@ TEST_P(ScanColumnCount, CountsTheColumnsOfTheSecondLineAndClosesTheFile) {
   files.fs.files[INPUT_PATH] = GetParam().content;
 
   EXPECT_EQ(scan_column_count(files.reader, "ZK.CSV"), GetParam().columns);
-  EXPECT_FALSE(files.reader.is_open());
+  EXPECT_FALSE(testing::holds(files.channels, files.reader));
   EXPECT_EQ(files.fs.open_count(), 0u);
 }
 
@@ -166,7 +167,7 @@ TEST_P(ScanColumnWidths, KeepsTheLongestFieldOfEveryColumnPlusOne) {
   const Layout layout = measure(files, GetParam().content);
 
   EXPECT_EQ(layout.widths, GetParam().widths);
-  EXPECT_FALSE(files.reader.is_open());
+  EXPECT_FALSE(testing::holds(files.channels, files.reader));
   EXPECT_EQ(files.fs.open_count(), 0u);
 }
 

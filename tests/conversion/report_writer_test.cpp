@@ -9,6 +9,7 @@
 #include "console/stream_console.h"
 #include "conversion/conversion_support.h"
 #include "conversion/program_flow.h"
+#include "support/open_channels.h"
 
 namespace de103::conversion {
 namespace {
@@ -43,8 +44,8 @@ class ReportTest : public ::testing::Test {
   std::string convert(const std::string& content) {
     measure(content);
     write_report();
-    EXPECT_FALSE(files_.reader.is_open());
-    EXPECT_FALSE(files_.writer.is_open());
+    EXPECT_FALSE(testing::holds(files_.channels, files_.reader));
+    EXPECT_FALSE(testing::holds(files_.channels, files_.writer));
     EXPECT_EQ(files_.fs.open_count(), 0u);
     return files_.fs.files.at(REPORT_PATH);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
 #include "support/fault_file_system.h"
+#include "support/open_channels.h"
 
 namespace de103::conversion {
 namespace {
@@ -89,7 +91,7 @@ TEST(RunFrame, NormalEndClosesWhatIsStillOpen) {
   EXPECT_EQ(code, EXIT_NORMAL);
   EXPECT_EQ(run.out.log, "");
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "abc");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, writer));
 }
 
 TEST(RunFrame, FailureIsReportedAndExitsWith255) {
@@ -107,6 +109,36 @@ TEST(RunFrame, FailureIsReportedAndExitsWith255) {
                 run::FailurePlace::of(open_site).text() + "\r\n");
   EXPECT_TRUE(std::regex_match(run.out.log.substr(run.out.log.find("\r\n") + 2),
                                std::regex(report_pattern("File not found"))));
+}
+
+TEST(RunFrame, ALackOfMemoryThatNoOperationTranslatedIsOutOfMemory) {
+  RedirectedRun run;
+  EXPECT_EQ(run.frame.execute([] { throw std::bad_alloc(); }), EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Out of memory"))));
+}
+
+TEST(RunFrame, WithoutAConsoleTellsEachFailureAndClosesTheOpenFiles) {
+  FaultFileSystem fs;
+  fs.files["C:\\ZK.CSV"] = "a\r\n";
+  datafile::ChannelTable channels;
+  std::vector<std::string> told;
+  RunFrame frame(channels, [&](const run::RunError& error) { told.emplace_back(error.message()); });
+  datafile::SequentialReader reader(fs, channels);
+  datafile::ColumnWriter writer(fs, channels);
+  const int code = frame.execute([&] {
+    reader.open("ZK.CSV");
+    writer.create("ZK.TXT");
+    writer.write_text("abc");
+    fs.write_fault =
+        FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, Refusal::access_denied};
+    reader.read_line();
+    reader.read_line();
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_EQ(told, (std::vector<std::string>{"Input past end of file", "Path/File access error"}));
+  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_EQ(frame.execute([] { run::break_run(); }), EXIT_NORMAL);
+  EXPECT_EQ(told.size(), 2u);
 }
 
 TEST(RunFrame, TwoCallSitesGiveTwoPlaces) {
@@ -151,8 +183,8 @@ TEST(RunFrame, OpenFilesAreClosedAndTheWritersBytesReachTheFileAfterTheReport) {
   EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
   EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Input past end of file"))));
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "a");
-  EXPECT_FALSE(reader.is_open());
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, reader));
+  EXPECT_FALSE(testing::holds(run.channels, writer));
   EXPECT_TRUE(run.channels.owners().empty());
   EXPECT_EQ(run.fs.open_count(), 0u);
 
@@ -184,9 +216,73 @@ TEST(RunFrame, FailureWhileClosingIsReportedBelowTheFirstAndClosingGoesOn) {
   EXPECT_TRUE(std::regex_match(run.out.log, std::regex(report_pattern("Input past end of file") +
                                                        report_pattern("Path/File access error"))))
       << ::testing::PrintToString(run.out.log);
-  EXPECT_FALSE(reader.is_open());
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, reader));
+  EXPECT_FALSE(testing::holds(run.channels, writer));
   EXPECT_EQ(run.fs.open_count(), 0u);
+}
+
+// An open file whose close is refused: it leaves its channel and fails with `number`, as a
+// close that the host refuses does.
+class RefusedClose final : public datafile::OpenChannel {
+ public:
+  RefusedClose(datafile::ChannelTable& channels, int channel, int number)
+      : channels_(channels), channel_(channel), number_(number) {
+    datafile::ChannelEntry entry;
+    entry.path = "C:\\CH" + std::to_string(channel);
+    entry.owner = this;
+    channels_.enter(channel_, entry);
+  }
+  void close(const run::CallSite& where) override {
+    if (!channels_.in_use(channel_)) return;
+    channels_.remove(channel_);
+    run::fail_run(number_, where);
+  }
+  bool is_open() const { return channels_.in_use(channel_); }
+
+ private:
+  datafile::ChannelTable& channels_;
+  int channel_;
+  int number_;
+};
+
+// However the run ends, a refused close does not stop the closing: a file in front of the report
+// and one behind it are refused, each is reported below the first report, and the report still
+// gets its waiting bytes.
+TEST(RunFrame, ClosingGoesOnPastEveryRefusedClose) {
+  enum class End { failure, break_, normal };
+  const struct {
+    const char* name;
+    End end;
+    std::string first;  // what the output shows before the reports of the closes
+  } cases[] = {
+      {"failure", End::failure, report_pattern("File not found")},
+      {"break", End::break_, "\\*Break\\*"},
+      {"normal end", End::normal, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RedirectedRun run;
+    RefusedClose in_front(run.channels, 1, run::DEVICE_IO_ERROR);
+    datafile::ColumnWriter writer(run.fs, run.channels);
+    RefusedClose behind(run.channels, 3, run::DEVICE_IO_ERROR);
+    const int code = run.frame.execute([&] {
+      writer.create("ZK.TXT");
+      writer.write_text("abc");
+      if (c.end == End::failure) run::fail_run(run::FILE_NOT_FOUND, run::CallSite::current());
+      if (c.end == End::break_) run::break_run();
+    });
+    EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+    EXPECT_TRUE(
+        std::regex_match(run.out.log, std::regex(c.first + report_pattern("Device I/O error") +
+                                                 report_pattern("Device I/O error"))))
+        << ::testing::PrintToString(run.out.log);
+    EXPECT_FALSE(in_front.is_open());
+    EXPECT_FALSE(testing::holds(run.channels, writer));
+    EXPECT_FALSE(behind.is_open());
+    EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "abc");
+    EXPECT_TRUE(run.channels.owners().empty());
+    EXPECT_EQ(run.fs.open_count(), 0u);
+  }
 }
 
 TEST(RunFrame, DiskFullInTheWriterIsReportedAndTheFileKeepsWhatTheDiskTook) {
@@ -214,7 +310,28 @@ TEST(RunFrame, BreakWritesBreakClosesFilesAndExitsWith0) {
   EXPECT_EQ(code, EXIT_NORMAL);
   EXPECT_EQ(run.out.log, "working*Break*");
   EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "partial");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(run.channels, writer));
+}
+
+// A break is no failure, but a close refused while it ends the run is one: it is reported below
+// "*Break*", the key wait follows, and the run ends with 255.
+TEST(RunFrame, BreakWhoseCloseIsRefusedIsReportedAndExitsWith255) {
+  RedirectedRun run("k", true);
+  run.fs.close_faults["C:\\ZK.TXT"] = Refusal::other;
+  datafile::ColumnWriter writer(run.fs, run.channels);
+  const int code = run.frame.execute([&] {
+    writer.create("ZK.TXT");
+    writer.write_text("partial");
+    run::break_run();
+  });
+  EXPECT_EQ(code, EXIT_FAILURE_REPORTED);
+  EXPECT_TRUE(std::regex_match(run.out.log,
+                               std::regex("\\*Break\\*" + report_pattern("Path/File access error") +
+                                          "\r\nHit any key to return to system\r\n")))
+      << ::testing::PrintToString(run.out.log);
+  EXPECT_EQ(run.fs.files.at("C:\\ZK.TXT"), "partial");
+  EXPECT_FALSE(testing::holds(run.channels, writer));
+  EXPECT_EQ(run.in.consumed(), 1u);
 }
 
 TEST(RunFrame, CtrlCAtAPromptBreaksWhereTheOutputStands) {
@@ -240,6 +357,60 @@ TEST(RunFrame, KeyWaitAfterABreak) {
   EXPECT_EQ(run.frame.execute([] { run::break_run(); }), EXIT_NORMAL);
   EXPECT_EQ(run.out.log, "*Break*\r\nHit any key to return to system\r\n");
   EXPECT_EQ(run.in.consumed(), 1u);
+}
+
+// A keyboard as the key wait meets it: keys typed ahead that are still waiting when the wait
+// begins, and the key pressed once they are gone. It notes what it is asked, in order.
+class TypedAheadKeys final : public platform::ByteInput {
+ public:
+  TypedAheadKeys(std::string waiting, char pressed)
+      : waiting_(std::move(waiting)), pressed_(pressed) {}
+  std::optional<unsigned char> read_byte() override {
+    const char key = waiting_.empty() ? pressed_ : waiting_.front();
+    if (!waiting_.empty()) waiting_.erase(0, 1);
+    log.push_back(std::string("key ") + key);
+    return static_cast<unsigned char>(key);
+  }
+  void discard_waiting() override {
+    waiting_.clear();
+    log.push_back("discard");
+  }
+  std::vector<std::string> log;
+
+ private:
+  std::string waiting_;
+  char pressed_;
+};
+
+// Keys typed while the run worked do not end the key wait: they are discarded, the wait takes a
+// key pressed after it began, and whatever follows that key is discarded too.
+TEST(RunFrame, KeyWaitDiscardsTheKeysTypedAheadAndTakesTheNextOne) {
+  const struct {
+    const char* name;
+    bool failure;  // else a break, which discards the waiting keys before "*Break*" too
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"after a failure", true, {"discard", "key k", "discard"}},
+      {"after a break", false, {"discard", "discard", "key k", "discard"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultFileSystem fs;
+    datafile::ChannelTable channels;
+    CapturedOutput out;
+    TypedAheadKeys in("ab", 'k');
+    console::StreamConsoleOutput output(out, console::StreamConsoleOutput::REDIRECTED_WIDTH);
+    console::StreamKeyInput keys(in);
+    console::Console console(output, keys);
+    RunFrame frame(console, channels, true);
+    frame.execute([&] {
+      if (c.failure) run::fail_run(run::FILE_NOT_FOUND, run::CallSite::current());
+      run::break_run();
+    });
+    EXPECT_EQ(in.log, c.asked);
+    EXPECT_TRUE(out.log.ends_with("\r\nHit any key to return to system\r\n"))
+        << ::testing::PrintToString(out.log);
+  }
 }
 
 TEST(RunFrame, NoKeyWaitWhenAStreamIsRedirected) {
@@ -299,7 +470,7 @@ TEST(RunFrame, StopSignalWhileARunIsEndedLeavesWithTheFilesClosed) {
       signal_number = signal.signal_number();
     }
     EXPECT_EQ(signal_number, SIGTERM);
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_EQ(fs.files.at("C:\\ZK.TXT"), "partial");
     EXPECT_EQ(fs.open_count(), 0u);
   }

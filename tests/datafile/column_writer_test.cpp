@@ -12,6 +12,7 @@
 #include "run/failure_number.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
+#include "support/open_channels.h"
 
 namespace de103::datafile {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(ColumnWriterTest, EndLineAndEmptyText) {
 TEST_F(ColumnWriterTest, CreateAndCloseEmptiesAnExistingFile) {
   fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
   writer.create("zk.txt");
-  EXPECT_TRUE(writer.is_open());
+  EXPECT_TRUE(testing::holds(channels, writer));
   EXPECT_TRUE(channels.in_use(REPORT_CHANNEL));
   writer.close();
   EXPECT_EQ(report(), "");
@@ -219,7 +220,7 @@ TEST_F(ColumnWriterTest, CreateAndCloseEmptiesAnExistingFile) {
                           [](const std::string& entry) { return entry.starts_with("write"); }),
             0);
   EXPECT_EQ(fs.log.back(), "close C:\\ZK.TXT");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
   EXPECT_EQ(fs.open_count(), 0u);
 }
@@ -326,7 +327,7 @@ TEST_F(ColumnWriterTest, CreateOfAPathTheReaderHoldsOpenFailsWith55) {
   SequentialReader reader(fs, channels);
   reader.open("ZK.CSV");
   EXPECT_EQ(failure_number([&] { writer.create("zk.csv"); }), run::FILE_ALREADY_OPEN);
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_EQ(fs.files.at("C:\\ZK.CSV"), "data");
   EXPECT_EQ(reader.read_line(), "data");
 }
@@ -335,8 +336,8 @@ TEST_F(ColumnWriterTest, CreateWhileChannelTwoIsInUseFailsWith55) {
   writer.create("ZK.TXT");
   ColumnWriter second(fs, channels);
   EXPECT_EQ(failure_number([&] { second.create("OTHER.TXT"); }), run::FILE_ALREADY_OPEN);
-  EXPECT_FALSE(second.is_open());
-  EXPECT_TRUE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, second));
+  EXPECT_TRUE(testing::holds(channels, writer));
 }
 
 TEST_F(ColumnWriterTest, CreateOfAPathOpenOnAnotherChannelFailsWith55) {
@@ -352,7 +353,7 @@ TEST_F(ColumnWriterTest, RefusedNamesFailAsTheFileNameRulesSay) {
   EXPECT_EQ(failure_number([&] { writer.create(""); }), run::BAD_FILE_NAME_OR_NUMBER);
   EXPECT_EQ(failure_number([&] { writer.create("ZK.DAT.TXT"); }), run::BAD_FILE_NAME);
   EXPECT_EQ(failure_number([&] { writer.create("E:ZK.TXT"); }), run::DEVICE_UNAVAILABLE);
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_TRUE(fs.log.empty());
 }
 
@@ -382,7 +383,7 @@ TEST(ColumnWriterFailures, RefusedCreate) {
     fs.open_faults.push_back(
         {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, c.refusal});
     EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
     EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
   }
@@ -405,7 +406,7 @@ TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
     ColumnWriter writer(fs, channels);
     fs.create_faults[std::string(REPORT_PATH)] = c.refusal;
     EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
   }
 }
@@ -413,7 +414,7 @@ TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
 TEST_F(ColumnWriterTest, NewFileNotFoundWhenOpenedAgainFailsWith53) {
   fs.created_file_vanishes = true;
   EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), run::FILE_NOT_FOUND);
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
 }
 
@@ -426,7 +427,7 @@ TEST_F(ColumnWriterTest, DiskFullKeepsTheBytesTheDiskTookAndClosesTheWriter) {
     text.push_back(static_cast<char>('a' + i % 26));
   EXPECT_EQ(failure_number([&] { writer.write_text(text); }), run::DISK_FULL);
   EXPECT_EQ(report(), text.substr(0, 1000));
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
   EXPECT_EQ(fs.open_count(), 0u);
 
@@ -445,7 +446,7 @@ TEST_F(ColumnWriterTest, DiskFullInTheDirectWriteOfALongText) {
   }
   EXPECT_EQ(failure_number([&] { writer.write_text(text); }), run::DISK_FULL);
   EXPECT_EQ(report(), text.substr(0, FILE_BLOCK_SIZE + 100));
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
 }
 
@@ -455,7 +456,7 @@ TEST_F(ColumnWriterTest, DiskFullAtCloseKeepsTheBytesTheDiskTook) {
   writer.write_text("abcdefgh");
   EXPECT_EQ(failure_number([&] { writer.close(); }), run::DISK_FULL);
   EXPECT_EQ(report(), "abcd");
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
   EXPECT_EQ(fs.open_count(), 0u);
 }
@@ -484,7 +485,7 @@ TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen)
     writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
     fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
     EXPECT_EQ(failure_number([&] { writer.write_text("b"); }), c.number);
-    EXPECT_TRUE(writer.is_open());
+    EXPECT_TRUE(testing::holds(channels, writer));
     EXPECT_TRUE(channels.in_use(REPORT_CHANNEL));
 
     // The end of the run closes it: the dropped block does not come back.
@@ -497,7 +498,7 @@ TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen)
     EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
                             [](const std::string& entry) { return entry.starts_with("write"); }),
               0);
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(channels, writer));
   }
 }
 
@@ -526,7 +527,7 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
       fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
     }
     EXPECT_EQ(failure_number([&] { writer.close(); }), c.number);
-    EXPECT_FALSE(writer.is_open());
+    EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
     EXPECT_EQ(fs.open_count(), 0u);
   }
@@ -542,7 +543,7 @@ TEST(ColumnWriterCreate, RefusesTheFileTheReaderHoldsUnderAnotherName) {
   reader.open("ZK");
 
   EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), run::FILE_ALREADY_OPEN);
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, writer));
   EXPECT_EQ(fs.files["C:\\ZK"], "title\r\nName\r\nA\r\n");
   for (const std::string& step : fs.log) EXPECT_NE(step, "truncate");
 }

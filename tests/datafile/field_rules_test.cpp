@@ -58,6 +58,8 @@ TEST(FieldRules, FieldsOfAHeaderLine) {
   // A comma that is the very last byte opens no further field.
   EXPECT_EQ(fields_of("Name,Ticker,Price,"), (std::vector<std::string>{"Name", "Ticker", "Price"}));
   EXPECT_EQ(fields_of("\"a\" b,c"), (std::vector<std::string>{"a", "b", "c"}));
+  // NULs are dropped in a quoted field as in an unquoted one.
+  EXPECT_EQ(fields_of("\"\0a\0b\0\",c\0"s), (std::vector<std::string>{"ab", "c"}));
   EXPECT_EQ(fields_of(""), std::vector<std::string>{});
 }
 

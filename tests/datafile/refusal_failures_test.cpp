@@ -41,6 +41,9 @@ TEST(RefusalFailures, GiveEachOperationItsNumberForEveryRefusal) {
        run::DISK_FULL},
       {Refusal::hardware, run::DEVICE_IO_ERROR, run::DEVICE_IO_ERROR, run::DEVICE_IO_ERROR,
        run::DEVICE_IO_ERROR},
+      // The writer itself ends the run on a broken pipe; anywhere else it fails as `other`.
+      {Refusal::broken_pipe, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,
+       run::PATH_FILE_ACCESS_ERROR},
       {Refusal::interrupted, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,
        run::PATH_FILE_ACCESS_ERROR},
       {Refusal::other, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,

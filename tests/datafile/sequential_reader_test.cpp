@@ -11,6 +11,7 @@
 #include "run/failure_number.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
+#include "support/open_channels.h"
 
 namespace de103::datafile {
 namespace {
@@ -143,6 +144,9 @@ TEST(SequentialReaderExamples, LinesAndFields) {
       {"  \"a\" , b\0 \r\n"s, "L", {"«  \"a\" , b »"}},
       // A quoted field keeps commas, line ends and blanks inside the quotes.
       {"\"  a, b\r\n c  \",d\r\n", "FFE", {"«  a, b\r\n c  »", "«d»", "true"}},
+      // ... but not NULs: they are dropped inside the quotes as outside them.
+      {"\"\0a\0b\0\",c\r\n"s, "FF", {"«ab»", "«c»"}},
+      {"\"\0\0\",c\r\n"s, "FF", {"«»", "«c»"}},
       // An unquoted field loses leading spaces and TABs and trailing spaces, keeps trailing TABs.
       {" \t x \t  ,y\r\n", "FF", {"«x \t»", "«y»"}},
       // After a closing quote, blanks are passed over and a CR ends the line.
@@ -318,7 +322,7 @@ TEST_F(SequentialReaderTest, OpenUsesChannelOneAndTheNormalisedPath) {
   fs.current = "\\DIR";
   fs.files["C:\\DIR\\ZK.CSV"] = "x";
   reader.open("zk.csv");
-  EXPECT_TRUE(reader.is_open());
+  EXPECT_TRUE(testing::holds(channels, reader));
   EXPECT_TRUE(channels.in_use(INPUT_CHANNEL));
   EXPECT_TRUE(channels.holds_path("C:\\DIR\\ZK.CSV", 0, false));
   EXPECT_EQ(fs.log, (std::vector<std::string>{"open_read C:\\DIR\\ZK.CSV"}));
@@ -327,7 +331,7 @@ TEST_F(SequentialReaderTest, OpenUsesChannelOneAndTheNormalisedPath) {
 TEST_F(SequentialReaderTest, CloseFreesTheChannelAndTheHandle) {
   open_with("x");
   reader.close();
-  EXPECT_FALSE(reader.is_open());
+  EXPECT_FALSE(testing::holds(channels, reader));
   EXPECT_FALSE(channels.in_use(INPUT_CHANNEL));
   EXPECT_EQ(fs.open_count(), 0u);
 }
@@ -358,7 +362,7 @@ TEST_F(SequentialReaderTest, ReadingWhenNotOpenFailsWith52) {
 
 TEST_F(SequentialReaderTest, MissingFileFailsWith53AndLeavesTheReaderClosed) {
   EXPECT_EQ(failure_number([&] { reader.open("ZK.CSV"); }), run::FILE_NOT_FOUND);
-  EXPECT_FALSE(reader.is_open());
+  EXPECT_FALSE(testing::holds(channels, reader));
   EXPECT_FALSE(channels.in_use(INPUT_CHANNEL));
 }
 
@@ -373,7 +377,7 @@ TEST_F(SequentialReaderTest, ChannelOneInUseFailsWith55) {
   open_with("x");
   SequentialReader second(fs, channels);
   EXPECT_EQ(failure_number([&] { second.open("DATA.CSV"); }), run::FILE_ALREADY_OPEN);
-  EXPECT_TRUE(reader.is_open());
+  EXPECT_TRUE(testing::holds(channels, reader));
   EXPECT_EQ(reader.read_field(), "x");
 }
 
@@ -381,7 +385,7 @@ TEST_F(SequentialReaderTest, SamePathOpenForWritingFailsWith55) {
   ColumnWriter writer(fs, channels);
   writer.create("DATA.CSV");
   EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), run::FILE_ALREADY_OPEN);
-  EXPECT_FALSE(reader.is_open());
+  EXPECT_FALSE(testing::holds(channels, reader));
 }
 
 TEST_F(SequentialReaderTest, SamePathOpenForReadingElsewhereIsAllowed) {
@@ -423,7 +427,7 @@ TEST(SequentialReaderFailures, RefusedOpens) {
     fs.open_faults.push_back(
         {std::string(DATA_PATH), false, FaultFileSystem::EVERY_OPENING, c.refusal});
     EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), c.number);
-    EXPECT_FALSE(reader.is_open());
+    EXPECT_FALSE(testing::holds(channels, reader));
     EXPECT_FALSE(channels.in_use(INPUT_CHANNEL));
   }
 }

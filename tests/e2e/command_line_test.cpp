@@ -186,6 +186,82 @@ INSTANTIATE_TEST_SUITE_P(
                     "de103: missing.csv: File not found\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A report that cannot be made is named in the message, not the input it was made from.
+class FailedReport : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedReport, IsToldByTheReportsName) {
+  const FailureCase& c = GetParam();
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  fs::create_directory(dir / "folder");
+
+  const RunResult run = run_de103_with(dir, c.arguments);
+
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, c.errors);
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}, {"folder", "<dir>"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedReport,
+                         ::testing::Values(FailureCase{"InAMissingFolder",
+                                                       {"-o", "nowhere/zk.txt", "zk.csv"},
+                                                       "de103: nowhere/zk.txt: Path not found\n"},
+                                           FailureCase{"AFolder",
+                                                       {"-o", "folder", "zk.csv"},
+                                                       "de103: folder: Path/File access error\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Hints and warnings ---------------------------------------------------------------------
+
+struct AdviceCase {
+  const char* name;
+  std::string input;
+  int exit_code;
+  std::string errors;  // all of standard error
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InputAsDownloaded : public ::testing::TestWithParam<AdviceCase> {};
+
+TEST_P(InputAsDownloaded, GetsAHintBehindItsFailureOrAWarningBehindItsReport) {
+  const AdviceCase& c = GetParam();
+  TempDir dir;
+  dir.write("zk.csv", c.input);
+  const RunResult run = run_de103_with(dir, {"zk.csv"});
+  EXPECT_EQ(run.exit_code, c.exit_code) << describe(run);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, c.errors);
+  EXPECT_EQ(dir.exists("zk.TXT"), c.exit_code == 0);
+}
+
+const std::string LF_HINT =
+    "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signs, InputAsDownloaded,
+    ::testing::Values(
+        AdviceCase{"LfLineEnds", "Title\nName,Price\nAlpha,1\nBeta,2\n", 255,
+                   "de103: zk.csv: Input past end of file\n" + LF_HINT},
+        AdviceCase{"LfLineEndsFrom32KB", "Title\nName,Price\n" + std::string(33000, 'x') + "\n",
+                   255, "de103: zk.csv: Illegal function call\n" + LF_HINT},
+        AdviceCase{"DoubledQuoteThatFails",
+                   "Title\r\nName,Price\r\n\"Fund \"\"A\"\"\",1\r\nBeta,2\r\n", 255,
+                   "de103: zk.csv: Input past end of file\n"
+                   "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"},
+        AdviceCase{"DoubledQuoteThatConverts",
+                   "Title\r\nName,Price\r\n\"W. H. \"\"Bud\"\" Barron\",1\r\n", 0,
+                   "de103: warning: zk.csv: a quoted value holds a doubled quote (\"\"), read as "
+                   "the value's end without --csv: give --csv\n"},
+        AdviceCase{"ByteOrderMarkInFrontOfTheHeader",
+                   "Title\r\n\xEF\xBB\xBFName,Price\r\nAlpha,1\r\n", 0,
+                   "de103: warning: zk.csv: a byte-order mark stands in front of the header, read "
+                   "as part of its first name without --csv: give --csv\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MeasuringPassFailure, LeavesAnExistingReportUntouched) {
   TempDir dir;
   dir.write("cut.csv", "Title\r\nName,Price\r\nAlpha,1\r\nBeta");
@@ -233,7 +309,7 @@ struct SameFileCase {
   const char* name;
   const char* setup;  // "hard" or "": how zk.TXT reaches zk.csv
   Arguments arguments;
-  const char* file;  // the argument named in the message
+  const char* file;  // the report, named in the message
 };
 
 void PrintTo(const SameFileCase& c, std::ostream* os) {
@@ -257,10 +333,12 @@ TEST_P(ReportIsTheInput, IsRefusedWithFileAlreadyOpenAndTheInputStaysWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ReportIsTheInput,
-    ::testing::Values(
-        SameFileCase{"HardLink", "hard", {"zk.csv"}, "zk.csv"},
-        SameFileCase{"OptionNamesTheInput", "", {"-o", "zk.csv", "zk.csv"}, "zk.csv"},
-        SameFileCase{"OptionSpellsTheInputOtherwise", "", {"-o", "./zk.csv", "zk.csv"}, "zk.csv"}),
+    ::testing::Values(SameFileCase{"HardLink", "hard", {"zk.csv"}, "zk.TXT"},
+                      SameFileCase{"OptionNamesTheInput", "", {"-o", "zk.csv", "zk.csv"}, "zk.csv"},
+                      SameFileCase{"OptionSpellsTheInputOtherwise",
+                                   "",
+                                   {"-o", "./zk.csv", "zk.csv"},
+                                   "./zk.csv"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

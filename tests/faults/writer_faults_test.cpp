@@ -16,6 +16,7 @@
 #include "datafile/column_writer.h"
 #include "datafile/sequential_reader.h"
 #include "faults/fault_run.h"
+#include "support/open_channels.h"
 
 namespace de103::faults {
 namespace {
@@ -247,8 +248,8 @@ TEST(FullDiskInADirectWrite, KeepsTheBytesTheDiskTookOfTheLongText) {
   EXPECT_EQ(fs.files.at(REPORT_PATH), first_block + text.substr(0, BLOCK / 2 + 3));
   EXPECT_EQ(fs.writes, 2);  // the block, then the rest of the text whole
   EXPECT_TRUE(fs.all_closed());
-  EXPECT_FALSE(reader.is_open());
-  EXPECT_FALSE(writer.is_open());
+  EXPECT_FALSE(testing::holds(channels, reader));
+  EXPECT_FALSE(testing::holds(channels, writer));
 }
 
 // --- A refused block write --------------------------------------------------------------------

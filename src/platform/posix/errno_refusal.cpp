@@ -24,6 +24,7 @@ Refusal refusal_of_errno(int error) {
     case EIO: return Refusal::hardware;
     case ENXIO:
     case ENODEV: return Refusal::no_such_device;
+    case EPIPE: return Refusal::broken_pipe;
     default: return Refusal::other;
   }
 }

@@ -167,6 +167,13 @@ std::optional<FileId> HostFileSystem::identity(std::string_view path) {
   return FileId{status.st_dev, status.st_ino};
 }
 
+bool HostFileSystem::dangling_link(std::string_view path) {
+  const HostLocation location = locate_path(style_, path);
+  if (location.refusal != Refusal::none || location.exists) return false;
+  struct stat status;
+  return ::lstat(location.host_path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 std::optional<FileId> HostFileSystem::identity(FileHandle handle) {
   struct stat status;
   if (::fstat(handle, &status) != 0) return std::nullopt;

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/short_names.h"
 
 namespace de103::platform {

@@ -52,6 +52,10 @@ StopSignals::~StopSignals() {
   signal_requests.store(nullptr);
 }
 
+int StopSignals::closed_pipe_signal() {
+  return SIGPIPE;
+}
+
 void StopSignals::end_process(int signal_number) {
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);

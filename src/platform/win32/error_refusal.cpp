@@ -44,6 +44,9 @@ Refusal refusal_of_error(DWORD error) {
     case ERROR_READ_FAULT:
     case ERROR_GEN_FAILURE:
     case ERROR_IO_DEVICE: return Refusal::hardware;
+    // A pipe whose reading end is closed, or being closed.
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return Refusal::broken_pipe;
     // A stop request cancels a call that waits (CancelSynchronousIo).
     case ERROR_OPERATION_ABORTED: return Refusal::interrupted;
     default: return Refusal::other;

@@ -253,4 +253,23 @@ std::optional<FileId> HostFileSystem::identity(FileHandle handle) {
   return file_id_of(handle_of(handle));
 }
 
+bool HostFileSystem::dangling_link(std::string_view path) {
+  const Target target = target_of(style_, path);
+  if (target.refusal != Refusal::none) return false;
+  // The attributes are the link's own; the open follows it.
+  const DWORD attributes = ::GetFileAttributesW(target.path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return false;
+  }
+  const HANDLE handle = ::CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace de103::platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 #include "platform/short_names.h"
 #include "platform/win32/wide_text.h"
 
@@ -57,12 +57,12 @@ std::optional<std::wstring> entry_by_rule(const std::wstring& folder, std::strin
 
 std::wstring host_path_of(std::string_view dos_path, std::string_view long_name) {
   // Only a path with its drive is looked up: any other goes to the system as it is.
-  const bool with_drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  const bool with_drive = has_drive(dos_path);
   const std::vector<std::string_view> components =
       with_drive ? dos_path_components(dos_path) : std::vector<std::string_view>();
   if (std::none_of(components.begin(), components.end(), is_alias)) return wide_of_dos(dos_path);
 
-  std::wstring path = wide_of_dos(dos_path.substr(0, 2));
+  std::wstring path = wide_of_dos(dos_path.substr(0, DRIVE_LENGTH));
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::wstring component = wide_of_dos(components[i]);
     const std::wstring folder = path;

@@ -22,6 +22,12 @@ int signal_of_event(DWORD event) {
   }
 }
 
+// A closed pipe has no signal here: SIGPIPE's number on the POSIX hosts, which no signal of the
+// C library has, stands for it; the process then ends with the code a POSIX shell shows for it.
+constexpr int CLOSED_PIPE = 13;
+constexpr UINT CLOSED_PIPE_EXIT_CODE = 128 + CLOSED_PIPE;
+static_assert(CLOSED_PIPE != SIGINT && CLOSED_PIPE != SIGBREAK && CLOSED_PIPE != SIGTERM);
+
 // How long the system waits for a handler of the window's closing before it ends the process.
 constexpr DWORD CLOSE_GRACE_MS = 4500;
 
@@ -73,11 +79,16 @@ StopSignals::~StopSignals() {
   run_thread = nullptr;
 }
 
+int StopSignals::closed_pipe_signal() {
+  return CLOSED_PIPE;
+}
+
 void StopSignals::end_process(int signal_number) {
   if (run_ended != nullptr) ::SetEvent(run_ended);
   // As a console program that a control event ends: STATUS_CONTROL_C_EXIT for Ctrl+C and
-  // Ctrl+Break, 1 otherwise.
-  const UINT code = signal_number == SIGINT || signal_number == SIGBREAK ? 0xC000013Au : 1u;
+  // Ctrl+Break, 1 otherwise; a closed pipe as a POSIX shell shows SIGPIPE: 141.
+  UINT code = signal_number == SIGINT || signal_number == SIGBREAK ? 0xC000013Au : 1u;
+  if (signal_number == CLOSED_PIPE) code = CLOSED_PIPE_EXIT_CODE;
   ::ExitProcess(code);
 }
 

@@ -20,6 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An input of `records` records, about 60 bytes of report each.
+std::string fund_list(int records) {
+  std::string text = "Prices, a long list\r\nName,Ticker,Price\r\n";
+  char record[80];
+  for (int i = 0; i < records; ++i) {
+    const int n = std::snprintf(record, sizeof record, "Fund %d of the long list,T%d,%d.%02d\r\n",
+                                i, i % 9973, i % 997, i % 100);
+    text.append(record, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
 TEST(ReportOption, DashAppendsBehindWhatARedirectedStandardOutputHolds) {
   TempDir dir;
   dir.write("zk.csv", example_input());
@@ -39,8 +51,81 @@ TEST(ReportOption, DashFailsOnAClosedStandardOutputWhateverTheRunOpens) {
   limits.wrapper = {"/bin/sh", "-c", "exec \"$0\" -o - zk.csv >&-"};
   const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: zk.csv: Path/File access error\n");
+  EXPECT_EQ(run.err, "de103: standard output: Path/File access error\n");
   EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
+TEST(ReportOption, DashOnAFullDiskIsToldAsTheStandardOutputsFailure) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  ChildLimits limits;
+  limits.wrapper = {"/bin/sh", "-c", "exec \"$0\" -o - zk.csv >/dev/full"};
+  const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.err, "de103: standard output: Disk full\n");
+}
+
+// As a filter's: killed by SIGPIPE, without a word, whatever was written by then; the input is
+// closed, and the file behind it is still converted by a run of its own.
+TEST(ReportOption, DashIntoAPipeThatNobodyReadsEndsTheRunBySigpipe) {
+  for (const int records : {1, 300000}) {
+    SCOPED_TRACE(records);
+    TempDir dir;
+    dir.write("zk.csv", records == 1 ? example_input() : fund_list(records));
+    ChildLimits limits;
+    limits.arguments = {"-o", "-", "zk.csv"};
+    limits.output_unread = true;
+
+    const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
+
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, -SIGPIPE) << describe(run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(snapshot(dir).size(), 1u);
+  }
+}
+
+// --- Names the host allows -------------------------------------------------------------------
+
+TEST(NameWithControlBytes, IsShownEscapedOnOneLine) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  const RunResult missing = run_de103_with(dir, {"new\nline\r.csv", "zk.csv"});
+  EXPECT_EQ(missing.exit_code, 255) << describe(missing);
+  EXPECT_EQ(missing.err, "de103: new\\nline\\r.csv: File not found\n");
+  const RunResult report = run_de103_with(dir, {"-o", "tab\there\x1b/zk.txt", "zk.csv"});
+  EXPECT_EQ(report.exit_code, 255) << describe(report);
+  EXPECT_EQ(report.err, "de103: tab\\there\\x1B/zk.txt: Path not found\n");
+}
+
+TEST(ReportThatFails, UnderANameLongerThanTheHostTakesIsNamed) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  const std::string name(300, 'r');
+  const RunResult run = run_de103_with(dir, {"-o", name, "zk.csv"});
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.err, "de103: " + name + ": Path not found\n");
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
+// A report that is a symbolic link to nothing would be made where the link points: it is
+// refused, with a hint that says why the file that is there is not found.
+TEST(ReportThatFails, AsADanglingSymbolicLinkIsRefusedWithAHint) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "by -o" : "beside the input");
+    TempDir dir;
+    dir.write("zk.csv", example_input());
+    fs::create_symlink("gone/zk.TXT", dir / "zk.TXT");
+    const RunResult run =
+        run_de103_with(dir, named ? std::vector<std::string>{"-o", "zk.TXT", "zk.csv"}
+                                  : std::vector<std::string>{"zk.csv"});
+    EXPECT_EQ(run.exit_code, 255) << describe(run);
+    EXPECT_EQ(run.err,
+              "de103: zk.TXT: File not found\n"
+              "de103: hint: the report is a symbolic link to a file that does not exist, which is "
+              "not made: remove the link, or give -o another REPORT\n");
+    EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}, {"zk.TXT", "<other>"}}));
+  }
 }
 
 // --- The host's names: case counts ----------------------------------------------------------
@@ -58,7 +143,8 @@ TEST(HostNameInOtherCase, IsAnotherNameThatFindsNothing) {
 
 class ReportThroughASymbolicLink : public ::testing::TestWithParam<const char*> {};
 
-// zk.TXT is a symbolic link to zk.csv: the report of zk.csv, or an input that is its own report.
+// zk.TXT is a symbolic link to zk.csv: the report of zk.csv, or an input that is its own report;
+// the message names the report.
 TEST_P(ReportThroughASymbolicLink, IsRefusedWithFileAlreadyOpenAndTheInputStaysWhole) {
   TempDir dir;
   dir.write("zk.csv", example_input());
@@ -67,7 +153,7 @@ TEST_P(ReportThroughASymbolicLink, IsRefusedWithFileAlreadyOpenAndTheInputStaysW
   const RunResult run = run_de103_with(dir, {GetParam()});
 
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: " + std::string(GetParam()) + ": File already open\n");
+  EXPECT_EQ(run.err, "de103: zk.TXT: File already open\n");
   EXPECT_EQ(dir.read("zk.csv"), example_input());
 }
 
@@ -85,7 +171,7 @@ TEST(StandardOutputOntoTheInput, IsRefusedWithFileAlreadyOpen) {
   limits.wrapper = {"/bin/sh", "-c", "exec \"$0\" -o - zk.csv >> zk.csv"};
   const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  EXPECT_EQ(run.err, "de103: zk.csv: File already open\n");
+  EXPECT_EQ(run.err, "de103: standard output: File already open\n");
   EXPECT_EQ(dir.read("zk.csv"), example_input());
 }
 
@@ -160,18 +246,6 @@ INSTANTIATE_TEST_SUITE_P(Names, ReportToAStandardStream,
                          });
 
 // --- A stop signal --------------------------------------------------------------------------
-
-// An input of `records` records, about 60 bytes of report each.
-std::string fund_list(int records) {
-  std::string text = "Prices, a long list\r\nName,Ticker,Price\r\n";
-  char record[80];
-  for (int i = 0; i < records; ++i) {
-    const int n = std::snprintf(record, sizeof record, "Fund %d of the long list,T%d,%d.%02d\r\n",
-                                i, i % 9973, i % 997, i % 100);
-    text.append(record, static_cast<std::size_t>(n));
-  }
-  return text;
-}
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 

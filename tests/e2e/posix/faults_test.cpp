@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -419,10 +421,33 @@ TEST(SmallStack, ConvertsAsWithTheUsualOne) {
   }
 }
 
-// Too little memory for the run: it ends with "Out of memory" and 255 (or, where the reader
-// alone has room, with the report), never by an abort. Wide records, whose fields the report's
-// threads keep, and long fields.
-TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
+// The address space, in KiB, that the program takes to convert the worked example: what it
+// needs before any work of its own (its code, its libraries, the loader), which moves with the
+// build. The smallest such limit, to 64 KiB.
+rlim_t starting_room_kilobytes() {
+  const auto converts = [](rlim_t kilobytes) {
+    TempDir dir;
+    dir.write("zk.csv", example_input());
+    ChildLimits limits;
+    limits.address_space = kilobytes << 10;
+    const RunResult run = run_with(dir, "zk.csv\r\r", limits);
+    return run.exit_code == 0 && dir.exists("ZK.TXT") && dir.read("ZK.TXT") == example_report();
+  };
+  rlim_t too_little = 1024;
+  rlim_t enough = 65536;
+  EXPECT_FALSE(converts(too_little));
+  EXPECT_TRUE(converts(enough));
+  while (enough - too_little > 64) {
+    const rlim_t middle = (too_little + enough) / 2;
+    (converts(middle) ? enough : too_little) = middle;
+  }
+  return enough;
+}
+
+// Wide records, whose fields the report's threads keep, and long fields, each given the room it
+// needs beyond what the program takes to start: the run makes the whole report, as it does
+// without a limit, and never aborts.
+TEST(TightMemory, MakesTheWholeReportInTheRoomItsInputNeeds) {
 #ifdef DE103_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime reserves more address space than the limit";
 #endif
@@ -437,32 +462,31 @@ TEST(TightMemory, EndsWithOutOfMemoryOrTheReportAndNeverAborts) {
     std::string header;
     std::string row;
     int rows;
-    rlim_t kilobytes;
+    rlim_t room_kilobytes;  // beyond what the program takes to start
   } cases[] = {
-      {"16,382 columns", wide_header, wide_row, 640, 16000},
-      {"fields of 32,766 bytes", "A,B,C,D", long_field + "," + long_field + "," + long_field +
-                                                "," + long_field, 100, 40000},
+      {"16,382 columns", wide_header, wide_row, 640, 12800},
+      {"fields of 32,766 bytes", "A,B,C,D",
+       long_field + "," + long_field + "," + long_field + "," + long_field, 100, 36800},
   };
+  const rlim_t start = starting_room_kilobytes();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(start + c.room_kilobytes) + " KiB");
     std::string input = "Title\r\n" + c.header + "\r\n";
     for (int i = 0; i < c.rows; ++i) input += c.row + "\r\n";
+    const std::string report = report_of(input);
+    TempDir dir;
     dir.write("zk.csv", input);
     ChildLimits limits;
-    limits.address_space = c.kilobytes << 10;
+    limits.address_space = (start + c.room_kilobytes) << 10;
 
     const RunResult run = run_with(dir, "zk.csv\r\r", limits);
 
     ASSERT_FALSE(run.timed_out) << describe(run);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
     EXPECT_EQ(run.err, "");
-    if (run.exit_code == 255) {
-      EXPECT_TRUE(is_failure_log(run.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Out of memory"))
-          << describe(run);
-    } else {
-      EXPECT_EQ(run.exit_code, 0) << describe(run);
-      EXPECT_TRUE(fs::file_size(dir / "ZK.TXT") > input.size()) << describe(run);
-    }
+    EXPECT_EQ(run.out, banner() + finished_dialogue("zk.csv"));
+    EXPECT_TRUE(dir.exists("ZK.TXT") && dir.read("ZK.TXT") == report)
+        << "the report differs from the one made without a limit";
   }
 }
 
@@ -553,6 +577,88 @@ TEST(RunsAtOnce, TenFoldersGiveTenIdenticalCorrectReports) {
     EXPECT_EQ(runs[i].exit_code, 0) << describe(runs[i]);
     EXPECT_EQ(runs[i].out, banner() + finished_dialogue("zk.csv"));
     EXPECT_TRUE(dirs[i]->read("ZK.TXT") == report);
+  }
+}
+
+// Whether process `pid` has `file` open.
+bool holds_open(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const fs::directory_entry& fd :
+       fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(fd.path(), unreadable) == file) return true;
+  }
+  return false;
+}
+
+// The state of process `pid` as /proc shows it ('T' stopped, 'Z' ended), or 0 when it is gone.
+char process_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t name_end = text.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= text.size() ? 0 : text[name_end + 2];
+}
+
+// A run held still while it writes its report, and a second run on the same names in the
+// meantime: the second meets the first one's lock on the report and ends with "Permission
+// denied" without touching the report; the first, let go, makes its whole report. The first
+// run is stopped once it has written to the report and still has it open; a run that ends
+// before it is caught so is made again.
+TEST(RunsAtOnce, ARunThatMeetsAnotherWritingTheReportIsKeptOut) {
+  // Long enough a pass 3 to be caught in; the sanitizers' build takes ten times as long for it.
+#ifdef DE103_SANITIZED
+  const std::string input = large_input(30000);
+#else
+  const std::string input = large_input(300000);
+#endif
+  const std::string report = report_of(input);
+  TempDir dir;
+  dir.write("zk.csv", input);
+  const fs::path report_file = fs::canonical(dir.path()) / "ZK.TXT";
+  for (int attempt = 1;; ++attempt) {
+    ASSERT_LE(attempt, 10) << "the first run was never caught writing its report";
+    fs::remove(report_file);
+    std::atomic<pid_t> first_pid{0};
+    ChildLimits limits;
+    limits.started = [&](pid_t pid) { first_pid = pid; };
+    RunResult first;
+    std::thread first_run([&] { first = run_with(dir, "zk.csv\r\r", limits); });
+    while (first_pid == 0) std::this_thread::yield();
+    const pid_t pid = first_pid;
+    bool held = false;
+    for (char state = process_state(pid); state != 0 && state != 'Z' && !held;
+         state = process_state(pid)) {
+      std::error_code no_report;
+      if (!holds_open(pid, report_file) || fs::file_size(report_file, no_report) == 0 ||
+          no_report) {
+        continue;
+      }
+      ::kill(pid, SIGSTOP);
+      while (process_state(pid) != 'T' && process_state(pid) != 'Z' && process_state(pid) != 0) {
+        std::this_thread::yield();
+      }
+      held = holds_open(pid, report_file);
+      if (!held) ::kill(pid, SIGCONT);
+    }
+    RunResult second;
+    if (held) {
+      second = run_de103(dir, "zk.csv\r\r");
+      ::kill(pid, SIGCONT);
+    }
+    first_run.join();
+    if (!held) continue;
+
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    ASSERT_FALSE(second.timed_out) << describe(second);
+    EXPECT_EQ(second.exit_code, 255) << describe(second);
+    EXPECT_TRUE(
+        is_failure_log(second.out, banner() + FIRST_PROMPT + "zk.csv\r\n", "Permission denied"));
+    ASSERT_FALSE(first.timed_out) << describe(first);
+    EXPECT_EQ(first.exit_code, 0) << describe(first);
+    EXPECT_EQ(first.out, banner() + finished_dialogue("zk.csv"));
+    EXPECT_TRUE(dir.read("ZK.TXT") == report) << "the report is not the first run's whole report";
+    break;
   }
 }
 

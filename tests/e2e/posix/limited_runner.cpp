@@ -125,6 +125,7 @@ RunResult run_limited(const std::string& program, const std::filesystem::path& w
     ::_exit(127);
   }
 
+  if (limits.started) limits.started(pid);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);

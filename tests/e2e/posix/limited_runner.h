@@ -1,9 +1,11 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,8 @@ struct ChildLimits {
   // Sent to the child once its standard output holds `signal_at_output` (0: none).
   int signal = 0;
   std::string signal_at_output;
+  // Told the child's process id as soon as it is started, on the thread that runs it.
+  std::function<void(pid_t)> started;
 };
 
 // As run_program, with the limits set in the child before the program starts.

@@ -89,15 +89,14 @@ TEST_F(ConsoleDialogue, StartsClearedLightGreyOnBlackWithTheBannerAndThePromptWa
 
 TEST_F(ConsoleDialogue, ConvertsTheWorkedExampleAndEndsWhereTheLastOutputLeftTheCursor) {
   {
-    // The conversion needs the host's file system: the same conversion without the dialogue
-    // shows whether this build has one that converts the example.
+    // The same conversion without the dialogue: when it fails, so does this test, and the
+    // failure tells that the conversion itself, not the console, is at fault.
     const e2e::TempDir dir;
     dir.write("ZK.CSV", e2e::example_input());
     const e2e::RunResult batch = e2e::run_de103_with(dir, {"ZK.CSV"});
-    if (!dir.exists("ZK.TXT") || dir.read("ZK.TXT") != e2e::example_report()) {
-      GTEST_SKIP() << "the host's file system of this build does not convert the example yet:\n"
-                   << e2e::describe(batch);
-    }
+    ASSERT_TRUE(dir.exists("ZK.TXT") && dir.read("ZK.TXT") == e2e::example_report())
+        << "the conversion without the dialogue does not give the example's report:\n"
+        << e2e::describe(batch);
   }
   ConsoleRun run;
   run.put_file("ZK.CSV", e2e::example_input());

@@ -49,6 +49,8 @@ TEST(ErrorRefusal, TellsTheKindOfEveryErrorOfTheFileCalls) {
       {ERROR_READ_FAULT, Refusal::hardware},
       {ERROR_GEN_FAILURE, Refusal::hardware},
       {ERROR_IO_DEVICE, Refusal::hardware},
+      {ERROR_BROKEN_PIPE, Refusal::broken_pipe},
+      {ERROR_NO_DATA, Refusal::broken_pipe},
       {ERROR_OPERATION_ABORTED, Refusal::interrupted},
       // Everything else.
       {ERROR_INVALID_NAME, Refusal::other},

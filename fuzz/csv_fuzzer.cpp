@@ -1,0 +1,138 @@
+// The CSV reading on random file contents: the records that the reader gives, from blocks of
+// any size and through the passes shared in tiny parts, are those of the plain CSV rules over
+// the whole text; the only failures are those the data can give (5, 9, 62), each with a line
+// of the file; and no value is longer than the limit.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/passes.h"
+#include "datafile/channel_table.h"
+#include "datafile/csv_rules.h"
+#include "datafile/sequential_reader.h"
+#include "fuzz_support.h"
+#include "run/run_error.h"
+#include "support/fault_file_system.h"
+
+namespace {
+
+using namespace de103;
+
+constexpr const char* PATH = "C:\\IN.CSV";
+
+struct StringSink {
+  std::string text;
+  bool put(char c) {
+    text.push_back(c);
+    return true;
+  }
+  std::size_t size() const { return text.size(); }
+  void cut(std::size_t size) { text.resize(size); }
+};
+
+// The records by the plain rules, then "<failure N line L>" or nothing.
+std::vector<std::string> by_rules(std::string_view file, std::size_t columns) {
+  datafile::TextSource source(file);
+  StringSink sink;
+  std::vector<datafile::CsvSpan> spans(columns);
+  std::uint64_t line_ends = 0;
+  std::vector<std::string> results;
+  for (;;) {
+    const datafile::CsvRecord record =
+        datafile::gather_csv_record(source, sink, spans.data(), columns, line_ends);
+    if (record.failure != datafile::CsvFailure::none) {
+      const int number =
+          record.failure == datafile::CsvFailure::too_many_values  ? run::SUBSCRIPT_OUT_OF_RANGE
+          : record.failure == datafile::CsvFailure::unclosed_quote ? run::INPUT_PAST_END
+                                                                   : run::ILLEGAL_FUNCTION_CALL;
+      results.push_back("<failure " + std::to_string(number) + " line " +
+                        std::to_string(record.line + 1) + ">");
+      return results;
+    }
+    if (!record.found) return results;
+    for (const datafile::CsvSpan& span : spans) {
+      results.push_back(sink.text.substr(span.start, span.size));
+    }
+  }
+}
+
+std::vector<std::string> by_reader(std::string_view file, std::size_t columns,
+                                   std::size_t read_chunk) {
+  testing::FaultFileSystem fs;
+  fs.files[PATH] = std::string(file);
+  fs.read_chunk = read_chunk;
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  std::vector<std::string_view> values(columns);
+  std::vector<std::string> results;
+  try {
+    reader.open("IN.CSV");
+    while (reader.read_record(values.data(), columns)) {
+      for (const std::string_view value : values) {
+        DE103_FUZZ_CHECK(value.size() < datafile::GATHER_LIMIT);
+        results.emplace_back(value);
+      }
+    }
+  } catch (const run::RunError& error) {
+    DE103_FUZZ_CHECK(error.line() > 0);
+    results.push_back("<failure " + std::to_string(error.number()) + " line " +
+                      std::to_string(error.line()) + ">");
+  }
+  reader.close();
+  DE103_FUZZ_CHECK(fs.all_closed());
+  return results;
+}
+
+// The report of the three passes, shared in parts of `part_bytes`, and its failure.
+std::string converted(std::string_view file, const conversion::WorkSharing& sharing,
+                      std::size_t read_chunk) {
+  testing::FaultFileSystem fs;
+  fs.transfers_on_threads = true;
+  fs.files[PATH] = std::string(file);
+  fs.read_chunk = read_chunk;
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  datafile::ColumnWriter writer(fs, channels);
+  const conversion::FileNames names{
+      .typed_name = "IN.CSV", .input_name = "IN.CSV", .output_name = "IN.TXT"};
+  std::string result;
+  try {
+    conversion::run_passes(reader, writer, names, sharing, {.csv = true, .title = "T"});
+  } catch (const run::RunError& error) {
+    const int number = error.number();
+    DE103_FUZZ_CHECK(number == run::ILLEGAL_FUNCTION_CALL || number == run::INPUT_PAST_END ||
+                     number == run::SUBSCRIPT_OUT_OF_RANGE);
+    result = "<failure " + std::to_string(number) + " line " + std::to_string(error.line()) + ">";
+  }
+  reader.close();
+  writer.close();
+  if (const auto report = fs.files.find("C:\\IN.TXT"); report != fs.files.end()) {
+    result += report->second;
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Bytes bytes(data, size);
+  const std::size_t columns = 1 + bytes.byte() % 8;
+  const std::size_t chunk = 1 + bytes.byte() % 64;
+  const std::uint64_t part_bytes = 1 + bytes.byte() % 128;
+  const std::string_view file = bytes.rest();
+
+  // The data ends at the first end-of-text byte, as without the CSV rules.
+  const std::vector<std::string> expected = by_rules(file.substr(0, file.find('\x1A')), columns);
+  DE103_FUZZ_CHECK(by_reader(file, columns, SIZE_MAX) == expected);
+  DE103_FUZZ_CHECK(by_reader(file, columns, chunk) == expected);
+
+  const conversion::WorkSharing alone;
+  const conversion::WorkSharing shared{
+      .threads = 3, .min_share = 1, .part_bytes = part_bytes, .scan_part_bytes = part_bytes};
+  const std::string report = converted(file, alone, chunk);
+  DE103_FUZZ_CHECK(converted(file, shared, chunk) == report);
+  // The byte-order mark is dropped only when the first read holds it whole, as a file's does.
+  if (!file.starts_with('\xEF')) DE103_FUZZ_CHECK(converted(file, alone, SIZE_MAX) == report);
+  return 0;
+}
