@@ -23,9 +23,10 @@ constexpr auto BLANKS = [] {
   return blanks;
 }();
 
-// Every failure of the writer is the report's.
+// Every failure of the writer is the report's, but a lack of memory, which is the run's.
 [[noreturn]] void fail(int number, const run::CallSite& where) {
-  run::fail_run(number, where, run::FailedFile::report);
+  const bool of_memory = number == run::OUT_OF_MEMORY || number == run::OUT_OF_STRING_SPACE;
+  run::fail_run(number, where, of_memory ? run::FailedFile::input : run::FailedFile::report);
 }
 
 // The path of the report's name, whose refusal by the file-name rules is the report's too.

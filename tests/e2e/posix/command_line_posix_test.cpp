@@ -209,7 +209,9 @@ TEST_P(ReportToAStandardStream, OntoTheInputIsRefusedWithFileAlreadyOpen) {
                         std::to_string(GetParam().stream) + ">> zk.csv"};
   const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
-  const std::string told = "de103: zk.csv: File already open\n";
+  const std::string told = std::string("de103: ") +
+                           (GetParam().stream == 1 ? "standard output" : "standard error") +
+                           ": File already open\n";
   if (GetParam().stream == 1) {
     EXPECT_EQ(run.err, told);
     EXPECT_EQ(dir.read("zk.csv"), example_input());
@@ -228,7 +230,7 @@ TEST_P(ReportToAStandardStream, FailsWhenTheStreamIsClosed) {
   const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
   EXPECT_EQ(run.exit_code, 255) << describe(run);
   if (GetParam().stream == 1) {
-    EXPECT_EQ(run.err, "de103: zk.csv: Path/File access error\n");
+    EXPECT_EQ(run.err, "de103: standard output: Path/File access error\n");
   }
   EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
 }
