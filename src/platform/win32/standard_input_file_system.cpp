@@ -111,25 +111,6 @@ OpenResult StandardInputFileSystem::open_read(std::string_view path) {
   return {file_handle_of(copy), Refusal::none};
 }
 
-bool StandardInputFileSystem::owns(FileHandle handle) {
-  const std::lock_guard lock(mutex_);
-  return positions_.count(handle) > 0;
-}
-
-TransferResult StandardInputFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
-  std::uint64_t position;
-  {
-    const std::lock_guard lock(mutex_);
-    const auto found = positions_.find(handle);
-    if (found == positions_.end()) return inner_.read(handle, buffer, size);
-    position = found->second;
-  }
-  const TransferResult got = read_at(handle, position, buffer, size);
-  const std::lock_guard lock(mutex_);
-  positions_[handle] = position + got.count;
-  return got;
-}
-
 TransferResult StandardInputFileSystem::read_at(FileHandle handle, std::uint64_t offset,
                                                 char* buffer, std::size_t size) {
   if (!owns(handle)) return inner_.read_at(handle, offset, buffer, size);
