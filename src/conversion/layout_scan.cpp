@@ -9,6 +9,7 @@
 
 #include "conversion/shared_parts.h"
 #include "datafile/field_rules.h"
+#include "datafile/text_places.h"
 #include "platform/processors.h"
 #include "run/run_error.h"
 
@@ -118,8 +119,9 @@ SharedParts::Reached measure_csv_records(datafile::SequentialReader& reader, int
   const auto columns = static_cast<std::size_t>(column_count);
   for (;;) {
     if (!reader.read_record(values, columns)) return SharedParts::Reached::data_end;
+    // Read as UTF-8, a value is as wide as the places of its characters.
     for (std::size_t column = 0; column < columns; ++column) {
-      const auto width = static_cast<MeasuredWidth>(values[column].size() + 1);
+      const auto width = static_cast<MeasuredWidth>(datafile::text_places(values[column]) + 1);
       widths[column] = std::max(widths[column], width);
     }
     if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;
