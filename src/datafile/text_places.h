@@ -25,17 +25,25 @@ struct TextUnit {
 // The character that begins at byte `at` of `text`.
 TextUnit text_unit_at(std::string_view text, std::size_t at);
 
+namespace places_detail {
+inline constexpr std::uint64_t ONES = 0x0101010101010101;
+// Non-zero exactly when a byte of the word is below 20h or above 7Fh.
+inline std::uint64_t outside(std::uint64_t w) {
+  return (((w - 0x20 * ONES) & ~w) | w) & 0x80 * ONES;
+}
+inline std::uint64_t load8(const char* from) {
+  std::uint64_t word;
+  std::memcpy(&word, from, 8);
+  return word;
+}
+}  // namespace places_detail
+
 // Whether every one of the n bytes from p lies from 20h to 7Fh, where a byte is a character of
 // one place, in bytes and in places alike; reads none behind them.
 inline bool is_plain_ascii(const char* p, std::size_t n) {
-  constexpr std::uint64_t ONES = 0x0101010101010101;
-  // Non-zero exactly when a byte of the word is below 20h or above 7Fh.
-  const auto outside = [](std::uint64_t w) { return (((w - 0x20 * ONES) & ~w) | w) & 0x80 * ONES; };
-  const auto load8 = [](const char* from) {
-    std::uint64_t word;
-    std::memcpy(&word, from, 8);
-    return word;
-  };
+  using places_detail::load8;
+  using places_detail::ONES;
+  using places_detail::outside;
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8) {
       if (outside(load8(p + i))) return false;
@@ -53,6 +61,23 @@ inline bool is_plain_ascii(const char* p, std::size_t n) {
     if (byte < 0x20 || byte > 0x7F) return false;
   }
   return true;
+}
+
+// is_plain_ascii for a text with at least 8 readable bytes behind it (as the reader's values
+// have): whole words, the last one's bytes behind the text taken as blanks, without a branch
+// for a short text.
+inline bool is_plain_ascii_read_ahead(const char* p, std::size_t n) {
+  using places_detail::load8;
+  using places_detail::ONES;
+  using places_detail::outside;
+  std::uint64_t found = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) found |= outside(load8(p + i));
+  if (i < n) {
+    const std::uint64_t own = ~std::uint64_t{0} >> (64 - 8 * (n - i));  // little-endian
+    found |= outside((load8(p + i) & own) | (0x20 * ONES & ~own));
+  }
+  return found == 0;
 }
 
 // The places of a text that holds a byte outside 20h to 7Fh.

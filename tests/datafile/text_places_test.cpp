@@ -86,6 +86,10 @@ TEST(TextPlaces, TellsPlainAsciiExactlyAtEveryLengthAndPosition) {
         text[at] = static_cast<char>(value);
         EXPECT_EQ(is_plain_ascii(text.data(), n), value >= 0x20 && value <= 0x7F)
             << n << " " << at << " " << value;
+        // With bytes of any kind behind the text, which are not looked at.
+        const std::string behind = text + std::string(8, static_cast<char>(255 - value));
+        EXPECT_EQ(is_plain_ascii_read_ahead(behind.data(), n), value >= 0x20 && value <= 0x7F)
+            << n << " " << at << " " << value;
       }
     }
   }
