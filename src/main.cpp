@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -34,6 +35,20 @@ using namespace de103;
 
 constexpr int DEFAULT_WIDTH = 80;
 constexpr int DEFAULT_HEIGHT = 25;
+
+// The threads of a run fit the processors it may use. For the tests alone,
+// DE103_TEST_PROCESSORS=N (1 to 1024) shares the passes as on N processors, so that a test means
+// the same on any machine.
+conversion::WorkSharing sharing_for_run() {
+  if (const char* forced = std::getenv("DE103_TEST_PROCESSORS")) {
+    char* end = nullptr;
+    const unsigned long processors = std::strtoul(forced, &end, 10);
+    if (end != forced && *end == '\0' && processors >= 1 && processors <= 1024) {
+      return conversion::WorkSharing::for_processors(static_cast<unsigned>(processors));
+    }
+  }
+  return conversion::WorkSharing::for_host();
+}
 
 // No terminal at all (a pipe, cron, CI): the dialogue runs over the standard streams alone.
 int run_without_terminal(platform::FileSystem& file_system,
@@ -128,12 +143,12 @@ int run_command_line(const conversion::CommandLine& command,
     case Action::convert:
       break;
   }
-  const bool output_closed = platform::hold_closed_standard_streams();
+  const platform::ClosedStreams closed = platform::hold_closed_standard_streams();
   run::RunChecks checks;
   platform::StopSignals stop_signals(checks);
   platform::HostFileSystem host_files(platform::PathStyle::host);
   host_files.set_transfer_threads(sharing.transfer_threads);
-  platform::StandardOutputFileSystem output_files(host_files, output_closed);
+  platform::StandardOutputFileSystem output_files(host_files, closed.output, closed.error);
   platform::StandardInputFileSystem file_system(output_files);
   return conversion::run_batch(command.files, command.report, file_system, errors, &checks, sharing,
                                command.form, &file_system);
@@ -151,7 +166,12 @@ void tell_unframed_failure(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::prepare_process();
+  // Without the memory that the C++ runtime keeps for its exceptions, no failure could be
+  // raised: told before anything else is tried.
+  if (!platform::prepare_process()) {
+    tell_unframed_failure(run::failure_message(run::OUT_OF_MEMORY));
+    return conversion::EXIT_FAILURE_REPORTED;
+  }
   // Every run is framed where it is made (conversion::RunFrame), which reports its failures and
   // ends it; what is caught here came before any run was framed, or is a stop signal that the
   // frame has let pass with every file closed.
@@ -165,7 +185,7 @@ int main(int argc, char** argv) {
     const conversion::CommandLine command = conversion::parse_command_line(
         std::vector<std::string_view>(arguments.begin(), arguments.end()));
     // The threads of a run fit the processors it may use.
-    const conversion::WorkSharing sharing = conversion::WorkSharing::for_host();
+    const conversion::WorkSharing sharing = sharing_for_run();
     if (command.action != conversion::CommandLine::Action::dialogue) {
       return run_command_line(command, sharing);
     }

@@ -11,6 +11,7 @@
 #include "console/console_keys.h"
 #include "console/terminal_keys.h"
 #include "platform/terminal.h"
+#include "platform/worker_thread.h"
 #include "run/run_checks.h"
 
 namespace de103::console {
@@ -62,7 +63,7 @@ class Keyboard {
   std::condition_variable changed_;
   std::deque<Key> queue_;
   bool paused_ = false;
-  std::thread thread_;
+  platform::WorkerThread thread_;
 };
 
 }  // namespace de103::console

@@ -10,6 +10,7 @@
 #include "datafile/channel_table.h"
 #include "datafile/refusal_failures.h"
 #include "platform/standard_output_file_system.h"
+#include "platform/standard_streams.h"
 
 namespace de103::conversion {
 
@@ -83,6 +84,10 @@ std::string report_title(std::string_view file, const std::optional<std::string>
   if (!report && file == STANDARD_INPUT_NAME) return std::string(STANDARD_OUTPUT_TITLE);
   if (!report) return default_report_name(file);
   if (*report == STANDARD_OUTPUT_NAME) return std::string(STANDARD_OUTPUT_TITLE);
+  if (const std::optional<int> stream = platform::StandardOutputFileSystem::stream_of(*report)) {
+    return std::string(*stream == platform::STANDARD_ERROR ? STANDARD_ERROR_TITLE
+                                                           : STANDARD_OUTPUT_TITLE);
+  }
   return *report;
 }
 

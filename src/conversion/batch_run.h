@@ -31,8 +31,9 @@ std::string default_report_name(std::string_view file);
 FileNames command_line_names(std::string_view file, const std::optional<std::string>& report);
 
 // The names by which the messages call the input `file` ("standard input" for "-") and its
-// report: REPORT as given, "standard output" for "-" (and for the input "-" without REPORT), the
-// name beside the file without one.
+// report: REPORT as given, "standard output" for "-" (and for the input "-" without REPORT) and
+// the names of that stream, "standard error" for those of standard error, the name beside the
+// file without one.
 std::string input_title(std::string_view file);
 std::string report_title(std::string_view file, const std::optional<std::string>& report);
 

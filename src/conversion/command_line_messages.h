@@ -10,6 +10,7 @@ namespace de103::conversion {
 // How the command line names the standard streams in its messages.
 inline constexpr std::string_view STANDARD_INPUT_TITLE = "standard input";
 inline constexpr std::string_view STANDARD_OUTPUT_TITLE = "standard output";
+inline constexpr std::string_view STANDARD_ERROR_TITLE = "standard error";
 
 // A name as the messages show it: each control byte (below 20h, and 7Fh) as \n, \r, \t or
 // \xHH, so that a message stays one line; every other byte as it is.

@@ -180,7 +180,8 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
                     const WorkSharing& sharing, const InputForm& form) {
   // The run's own thread adds up the parts' widths, and measures parts too.
   SharedParts parts(reader, sharing, sharing.scan_part_bytes, sharing.threads - 1,
-                    sharing.scan_parts_ahead);
+                    sharing.scan_parts_ahead,
+                    {0, static_cast<std::uint64_t>(column_count) * sizeof(MeasuredWidth)});
   if (!parts.planned()) return false;
   std::optional<SlotWidths> widths;
   // The values of a CSV record, per worker.
@@ -191,13 +192,17 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const SharedParts::Running running =
-      parts.start([&](std::size_t worker, std::size_t slot, datafile::SequentialReader& part_reader,
-                      std::uint64_t limit) {
+  const SharedParts::Running running = parts.start(
+      [&](std::size_t worker, std::size_t slot, datafile::SequentialReader& part_reader,
+          std::uint64_t limit) {
         MeasuredWidth* const slot_widths = (*widths)[slot];
         std::fill_n(slot_widths, column_count, 0);
         std::string_view* const record = form.csv ? worker_values[worker].data() : nullptr;
         return measure(part_reader, column_count, slot_widths, record, limit, true, form);
+      },
+      [&] {
+        widths.reset();
+        worker_values = {};
       });
   if (!running) return false;
   parts.take_parts(

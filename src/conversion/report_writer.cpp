@@ -117,8 +117,10 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
     part_bytes = std::max(
         part_bytes, std::min(sharing.records_per_part * record_bytes, WorkSharing::MAX_PART_BYTES));
   }
-  SharedParts parts(reader_, sharing, part_bytes, sharing.row_thread_count() - 1,
-                    sharing.row_parts_ahead);
+  // A worker's row maker keeps a field per column; a part's rows are about twice its bytes.
+  SharedParts parts(
+      reader_, sharing, part_bytes, sharing.row_thread_count() - 1, sharing.row_parts_ahead,
+      {static_cast<std::uint64_t>(layout.column_count) * sizeof(std::string_view), 2 * part_bytes});
   if (!parts.planned()) return false;
   // Each worker makes its rows from its own reader; each part's rows wait in their slot.
   std::vector<std::unique_ptr<RowMaker>> makers;
@@ -141,6 +143,10 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
   const SharedParts::Running running = parts.start(
       [&](std::size_t worker, std::size_t slot, datafile::SequentialReader&, std::uint64_t limit) {
         return laid_out[slot].lay_out(*makers[worker], limit);
+      },
+      [&] {
+        std::vector<std::unique_ptr<RowMaker>>().swap(makers);
+        std::vector<PartRows>().swap(laid_out);
       });
   if (!running) return false;
   if (!sharing.write_behind_shared_rows) writer_.write_in_place();

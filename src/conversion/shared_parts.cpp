@@ -6,7 +6,10 @@
 #include <new>
 #include <optional>
 
+#include "datafile/block_fields.h"
 #include "datafile/block_size.h"
+#include "datafile/field_rules.h"
+#include "platform/process.h"
 #include "platform/worker_thread.h"
 #include "run/run_checks.h"
 #include "run/run_error.h"
@@ -20,7 +23,8 @@ constexpr std::uint64_t MIN_BLOCK_BYTES = 512;
 }  // namespace
 
 SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
-                         std::uint64_t part_bytes, unsigned threads, unsigned ahead)
+                         std::uint64_t part_bytes, unsigned threads, unsigned ahead,
+                         WorkMemory work_memory)
     : owner_(owner), owner_works_(sharing.owner_works) {
   const std::optional<std::uint64_t> size = owner.shared_size();
   first_start_ = expected_start_ = owner.offset();
@@ -33,10 +37,31 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
   block_bytes_ = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(part_bytes_, MIN_BLOCK_BYTES, datafile::FILE_BLOCK_SIZE));
   part_count_ = (rest + part_bytes_ - 1) / part_bytes_;
-  const std::size_t threads_started =
+  std::size_t threads_started =
       static_cast<std::size_t>(std::min<std::uint64_t>(threads, part_count_));
+  {
+    // What the run alone would not take: a reader and the work's own per worker, a stack per
+    // thread, and the slots.
+    const std::uint64_t reader_bytes = sizeof(datafile::SequentialReader) + block_bytes_ +
+                                       datafile::FIELD_SCAN_PADDING + datafile::GATHER_LIMIT +
+                                       datafile::TEXT_READ_AHEAD + work_memory.per_worker;
+    const auto needed = [&](std::uint64_t started) {
+      const std::uint64_t slots = std::max<std::uint64_t>(started + owner_works_, ahead) + 1;
+      return started * (reader_bytes + platform::WORKER_STACK_BYTES) +
+             (owner_works_ ? reader_bytes : 0) + slots * work_memory.per_slot;
+    };
+    while (threads_started > 0 && !platform::room_to_spare(needed(threads_started))) {
+      --threads_started;
+    }
+    if (threads_started == 0) return;
+  }
   const std::size_t workers = threads_started + owner_works_;
   try {
+    // The tables first, each taken once: tables grown or taken behind the readers would lie
+    // among them in the heap and keep it from giving their room back.
+    readers_.reserve(workers);
+    threads_.reserve(threads_started);
+    parts_.resize(std::max<std::size_t>(workers, ahead) + 1);
     for (std::size_t i = 0; i < workers; ++i) {
       // In the owner's table of open files, which a reader of the file that the owner has open
       // never enters.
@@ -52,26 +77,33 @@ SharedParts::SharedParts(datafile::SequentialReader& owner, const WorkSharing& s
       // Opened here, so that the blocks come from the run's own memory and go back to it.
       readers_.back()->open_shared(owner, first_start_, block_bytes_);
     }
-    parts_.resize(std::max<std::size_t>(workers, ahead) + 1);
   } catch (...) {
-    readers_.clear();
-    parts_.clear();
+    give_back_all();
   }
 }
 
 SharedParts::~SharedParts() {
   stop();
+  give_back_all();
 }
 
-SharedParts::Running SharedParts::start(Work work) {
+void SharedParts::give_back_all() {
+  // All of it, the small tables too: one of them left at the heap's top would keep all that
+  // the readers freed beneath it.
+  work_ = nullptr;
+  give_back_ = nullptr;
+  std::vector<std::unique_ptr<datafile::SequentialReader>>().swap(readers_);
+  std::vector<Part>().swap(parts_);
+  std::vector<platform::WorkerThread>().swap(threads_);
+  ended_ = 0;  // of no thread now
+  platform::give_back_free_memory();
+}
+
+SharedParts::Running SharedParts::start(Work work, std::function<void()> give_back) {
   work_ = std::move(work);
-  try {
-    threads_.reserve(thread_count());
-  } catch (const std::bad_alloc&) {
-    return Running(*this, false);
-  }
+  give_back_ = std::move(give_back);
   for (std::size_t worker = 0; worker < thread_count(); ++worker) {
-    std::thread thread;
+    platform::WorkerThread thread;
     if (!platform::start_worker(thread, [this, worker] {
           work_on_parts(worker);
           ++ended_;
@@ -97,17 +129,20 @@ void SharedParts::stop() {
 
 SharedParts::Part* SharedParts::claim() {
   std::unique_lock lock(mutex_);
-  if (stopping_ || next_claim_ >= part_count_) return nullptr;
+  if (stopping_ || short_of_memory_.load() || next_claim_ >= part_count_) return nullptr;
   const std::uint64_t index = next_claim_++;
   // The slot is free once the part that held it before has been given back.
-  given_back_.wait(lock, [&] { return stopping_ || index < given_back_count_ + parts_.size(); });
-  if (stopping_) return nullptr;
+  given_back_.wait(lock, [&] {
+    return stopping_ || short_of_memory_.load() || index < given_back_count_ + parts_.size();
+  });
+  if (stopping_ || short_of_memory_.load()) return nullptr;
   return &claimed(index);
 }
 
 SharedParts::Part* SharedParts::claim_at_once() {
   const std::uint64_t index = next_claim_;
-  if (stopping_ || index >= part_count_ || index >= given_back_count_ + parts_.size()) {
+  if (stopping_ || short_of_memory_.load() || index >= part_count_ ||
+      index >= given_back_count_ + parts_.size()) {
     return nullptr;
   }
   ++next_claim_;
@@ -168,21 +203,44 @@ void SharedParts::work_on(std::size_t worker, Part& part) {
     // Met by the run's own thread, whose run ends here.
     part.finished = false;
     throw;
+  } catch (const std::bad_alloc&) {
+    part.finished = false;
+    note_short_of_memory();
+  } catch (const run::RunError& error) {
+    // The reader's own lack of memory, for a block or a field's text.
+    part.finished = false;
+    if (error.number() == run::OUT_OF_MEMORY || error.number() == run::OUT_OF_STRING_SPACE) {
+      note_short_of_memory();
+    }
   } catch (...) {
-    // A failure of the reader may come of a guessed start that does not hold, and a lack of
-    // memory of the parts' readers, which hold more than the reader alone: the part does not
-    // count, and the run's own reader meets the failure again where it is, if at all.
+    // A failure of the reader may come of a guessed start that does not hold: the part does
+    // not count, and the run's own reader meets the failure again where it is, if at all.
     part.finished = false;
   }
 }
 
+void SharedParts::note_short_of_memory() {
+  {
+    const std::lock_guard lock(mutex_);
+    short_of_memory_.store(true);
+  }
+  worked_on_.notify_all();
+  given_back_.notify_all();
+}
+
 void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_t index) {
   const Part& part = parts_[index % parts_.size()];
-  const auto worked_on = [&] { return part.index == index && part.done; };
+  // Short of memory, no part is claimed any more: one that is not claimed yet never comes.
+  const auto worked_on = [&] {
+    return (part.index == index && part.done) || (short_of_memory_.load() && index >= next_claim_);
+  };
   while (owner_works_ && !worked_on()) {
     Part* const own = claim_at_once();
     if (!own) break;
     lock.unlock();
+    // A stop signal taken while it worked on the part before is acted on here: the part's
+    // reads may block, and the signal that would cut them short has come already.
+    if (run::RunChecks* checks = owner_.checks()) checks->check_stop();
     work_on(readers_.size() - 1, *own);
     lock.lock();
     own->done = true;
@@ -199,9 +257,22 @@ void SharedParts::wait_for_part(std::unique_lock<std::mutex>& lock, std::uint64_
 
 const SharedParts::Part* SharedParts::next() {
   const Part* const part = next_counting();
-  // The run's own reader goes on alone from here, maybe in the block it holds.
-  if (!part) owner_.take_refusals();
+  if (!part) {
+    // The memory that the parts hold goes back to the run's own reader, which reads the rest
+    // alone, as it would without them.
+    if (short_of_memory_.load() && !alone_for_good_) give_back_for_good();
+    // The run's own reader goes on alone from here, maybe in the block it holds.
+    owner_.take_refusals();
+  }
   return part;
+}
+
+void SharedParts::give_back_for_good() {
+  alone_for_good_ = true;
+  stop();
+  if (give_back_) give_back_();
+  // Nothing of the parts is looked at from here on.
+  give_back_all();
 }
 
 const SharedParts::Part* SharedParts::next_counting() {
@@ -212,10 +283,11 @@ const SharedParts::Part* SharedParts::next_counting() {
     given_back_.notify_all();
   }
   const std::uint64_t index = given_back_count_;
-  if (alone_for_good_ || index >= part_count_) return nullptr;
+  // Short of memory, the parts that are worked on are dropped: the part due is read alone.
+  if (alone_for_good_ || short_of_memory_.load() || index >= part_count_) return nullptr;
   const Part& part = parts_[index % parts_.size()];
   wait_for_part(lock, index);
-  if (!part.finished || part.start != expected_start_) return nullptr;
+  if (short_of_memory_.load() || !part.finished || part.start != expected_start_) return nullptr;
   // A part behind this one, which begins reading in front of this one's stop, may be refused a
   // read that begins at a byte of this one; those that the slots hold are waited for.
   const std::uint64_t end = std::min<std::uint64_t>(part_count_, index + parts_.size());
@@ -223,6 +295,7 @@ const SharedParts::Part* SharedParts::next_counting() {
        later < end && first_start_ + later * part_bytes_ - 1 < part.stop; ++later) {
     wait_for_part(lock, later);
   }
+  if (short_of_memory_.load()) return nullptr;
   // The reader alone would have failed at a byte of this part, or at the byte behind it, which
   // tells whether the data ends at its stop: another reader may have met the refusal of a read
   // that this part's thread then made well.

@@ -8,11 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "conversion/work_sharing.h"
 #include "datafile/sequential_reader.h"
+#include "platform/worker_thread.h"
 #include "run/run_checks.h"
 
 namespace de103::conversion {
@@ -31,8 +31,9 @@ namespace de103::conversion {
 // would give the bytes to the next read: a part that holds the refused bytes, or ends the data
 // there, does not count, and the run's own reader fails where it would have met the refusal
 // alone.
-// A part that ran out of memory does not count either: the run's own reader reads it alone,
-// and meets a lack of memory of its own where the reader alone would.
+// A part that ran out of memory does not count either, nor do the parts behind it: the threads
+// stop and give back what they hold, and the run's own reader reads the rest alone, meeting a
+// lack of memory of its own where the reader alone would.
 class SharedParts {
  public:
   enum class Reached { data_end, limit, given_up };
@@ -81,8 +82,17 @@ class SharedParts {
   // With the sharing's `owner_works`, the run's own thread works on parts too, with a reader
   // of its own, whenever the part due is not ready: the next part that no thread has claimed,
   // if its slot is free.
+  //
+  // Under a limit on the address space, only as many threads are planned as fit in the room
+  // left, with platform::ROOM_KEPT to spare for the rest of the run: `work_memory` tells what
+  // the work keeps beside the parts' readers.
+  struct WorkMemory {
+    std::uint64_t per_worker;
+    std::uint64_t per_slot;
+  };
   SharedParts(datafile::SequentialReader& owner, const WorkSharing& sharing,
-              std::uint64_t part_bytes, unsigned threads, unsigned ahead = 0);
+              std::uint64_t part_bytes, unsigned threads, unsigned ahead = 0,
+              WorkMemory work_memory = {0, 0});
   // Stops the threads.
   ~SharedParts();
   SharedParts(const SharedParts&) = delete;
@@ -94,8 +104,10 @@ class SharedParts {
   std::size_t slots() const { return parts_.size(); }
   // The reader of worker `worker`, for state that the work keeps beside it.
   datafile::SequentialReader& reader(std::size_t worker) { return *readers_[worker]; }
-  // Starts the threads.
-  Running start(Work work);
+  // Starts the threads. A part's work that meets a lack of memory leaves the rest of the file
+  // to the run's own reader alone: the threads stop, `give_back` frees what the work keeps
+  // beside the parts (on the run's own thread), and the parts' readers and slots go too.
+  Running start(Work work, std::function<void()> give_back = {});
 
   // Takes the parts' results in order, on the run's own thread, until the data ends: take(slot)
   // for a part that counts, with the slot of its results (not for a part that holds no record);
@@ -147,6 +159,12 @@ class SharedParts {
   std::size_t thread_count() const { return readers_.size() - (owner_works_ && !readers_.empty()); }
   // Stops the threads; nothing of the owner's file is read by them from then on.
   void stop();
+  // Tells everyone that a part's work met a lack of memory: no part is claimed from then on.
+  void note_short_of_memory();
+  // Stops the threads and gives back all that the parts hold, for the rest to be read alone.
+  void give_back_for_good();
+  // Frees everything that the threads and the parts took, once the threads have stopped.
+  void give_back_all();
   // What thread `worker` does: claims the parts one after the other and works on each, until
   // none is left or the threads stop.
   void work_on_parts(std::size_t worker);
@@ -166,13 +184,14 @@ class SharedParts {
 
   datafile::SequentialReader& owner_;
   Work work_;
+  std::function<void()> give_back_;
   std::uint64_t first_start_ = 0;
   std::uint64_t part_bytes_ = 0;
   std::size_t block_bytes_ = 0;   // of the parts' readers
   std::uint64_t part_count_ = 0;  // in all, as the file's size at the start tells
   std::vector<std::unique_ptr<datafile::SequentialReader>> readers_;
   std::vector<Part> parts_;  // one per slot
-  std::vector<std::thread> threads_;
+  std::vector<platform::WorkerThread> threads_;
   bool owner_works_ = false;           // the last of readers_ is the run's own thread's
   std::atomic<std::size_t> ended_{0};  // threads whose work has returned
 
@@ -191,6 +210,8 @@ class SharedParts {
   static constexpr int ALONE_FOR_GOOD = 8;
   int alone_in_a_row_ = 0;
   bool alone_for_good_ = false;
+  // A part's work met a lack of memory; set under mutex_.
+  std::atomic<bool> short_of_memory_{false};
 };
 
 }  // namespace de103::conversion

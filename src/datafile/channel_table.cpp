@@ -12,7 +12,9 @@ bool ChannelTable::holds_path(std::string_view path, int channel, bool writing_o
 
 bool ChannelTable::holds_file(const platform::FileId& file, int channel) const {
   for (const auto& [number, entry] : entries_) {
-    if (number != channel && entry.file == file) return true;
+    if (number != channel && entry.file && platform::may_be_same_file(*entry.file, file)) {
+      return true;
+    }
   }
   return false;
 }

@@ -40,7 +40,8 @@ class ChannelTable {
   // Whether a channel other than `channel` holds `path`; with `writing_only`, only an entry open
   // for writing counts.
   bool holds_path(std::string_view path, int channel, bool writing_only) const;
-  // Whether a channel other than `channel` holds this file, under whatever name.
+  // Whether a channel other than `channel` holds this file, under whatever name, or one that
+  // the host cannot tell apart from it (platform::may_be_same_file).
   bool holds_file(const platform::FileId& file, int channel) const;
 
   void enter(int channel, ChannelEntry entry) { entries_[channel] = std::move(entry); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "datafile/block_size.h"
 #include "datafile/file_name_rules.h"
@@ -22,9 +23,10 @@ constexpr auto BLANKS = [] {
   return blanks;
 }();
 
-// Every failure of the writer is the report's.
+// Every failure of the writer is the report's, but a lack of memory, which is the run's.
 [[noreturn]] void fail(int number, const run::CallSite& where) {
-  run::fail_run(number, where, run::FailedFile::report);
+  const bool of_memory = number == run::OUT_OF_MEMORY || number == run::OUT_OF_STRING_SPACE;
+  run::fail_run(number, where, of_memory ? run::FailedFile::input : run::FailedFile::report);
 }
 
 // The path of the report's name, whose refusal by the file-name rules is the report's too.
@@ -76,8 +78,15 @@ void ColumnWriter::create(std::string_view name, const run::CallSite& where) {
   blocks_->set_checks(checks_);
   block_ = blocks_->block();
 
-  channels_.enter(REPORT_CHANNEL,
-                  {ChannelMode::writing, path, this, file_system_.identity(opened.handle)});
+  try {
+    channels_.enter(REPORT_CHANNEL,
+                    {ChannelMode::writing, path, this, file_system_.identity(opened.handle)});
+  } catch (const std::bad_alloc&) {
+    // No memory for the channel's path: the file goes as it came, nothing written to it.
+    blocks_.reset();
+    file_system_.close(opened.handle);
+    run::fail_run(run::OUT_OF_MEMORY, where);
+  }
   open_ = true;
   handle_ = opened.handle;
   column_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/process.h"
 #include "platform/worker_thread.h"
 #include "run/run_checks.h"
 
@@ -48,16 +49,28 @@ void ReadAhead::attach_at(platform::FileHandle handle, std::uint64_t offset) {
 bool ReadAhead::start_thread() {
   tried_thread_ = true;
   if (!file_system_.transfers_on_any_thread()) return false;
-  // Without room for every block or without a thread, the blocks are read here.
+  // Not at all where it would leave the run too little of a limited address space.
+  if (!platform::room_to_spare((BLOCKS - 1) * (block_size_ + padding_) +
+                               platform::WORKER_STACK_BYTES)) {
+    return false;
+  }
+  // Without room for every block or without a thread, the blocks are read here, and those
+  // that the thread would have filled go back.
+  const auto give_back = [this] {
+    for (std::size_t i = 1; i < BLOCKS; ++i) blocks_[i].reset();
+    return false;
+  };
   for (std::size_t i = 1; i < BLOCKS; ++i) {
     blocks_[i].reset(new (std::nothrow) char[block_size_ + padding_]());
-    if (!blocks_[i]) return false;
+    if (!blocks_[i]) return give_back();
   }
   thread_ended_ = false;
-  return platform::start_worker(thread_, [this] {
-    read_ahead();
-    thread_ended_ = true;
-  });
+  return platform::start_worker(thread_,
+                                [this] {
+                                  read_ahead();
+                                  thread_ended_ = true;
+                                }) ||
+         give_back();
 }
 
 void ReadAhead::read_ahead() {

@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "datafile/shared_reads.h"
 #include "platform/file_system.h"
+#include "platform/worker_thread.h"
 
 namespace de103::datafile {
 
@@ -98,7 +98,7 @@ class ReadAhead {
   SharedReads* shared_ = nullptr;
   bool tried_thread_ = false;
   std::function<void()> on_interrupt_;
-  std::thread thread_;
+  platform::WorkerThread thread_;
   std::atomic<bool> thread_ended_{false};
 
   // Shared with the thread. The blocks read ahead are the ring [first_, first_ + queued_); the

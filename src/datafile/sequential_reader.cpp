@@ -73,8 +73,15 @@ void SequentialReader::open(const InputName& name, const run::CallSite& where) {
   }
   blocks_->attach(opened.handle);
 
-  channels_.enter(INPUT_CHANNEL,
-                  {ChannelMode::reading, path, this, file_system_.identity(opened.handle)});
+  try {
+    channels_.enter(INPUT_CHANNEL,
+                    {ChannelMode::reading, path, this, file_system_.identity(opened.handle)});
+  } catch (const std::bad_alloc&) {
+    // No memory for the channel's path.
+    blocks_.reset();
+    file_system_.close(opened.handle);
+    run::fail_run(run::OUT_OF_MEMORY, where);
+  }
   open_ = true;
   shared_ = false;
   handle_ = opened.handle;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 
+#include "platform/process.h"
 #include "platform/worker_thread.h"
 #include "run/run_error.h"
 
@@ -45,12 +46,21 @@ void WriteBehind::wait_for_thread(std::unique_lock<std::mutex>& lock, Done done,
 bool WriteBehind::start_thread() {
   tried_thread_ = true;
   if (!file_system_.transfers_on_any_thread()) return false;
-  // Without room for every block or without a thread, the blocks are written here.
+  // Not at all where it would leave the run too little of a limited address space.
+  if (!platform::room_to_spare((BLOCKS - 1) * block_size_ + platform::WORKER_STACK_BYTES)) {
+    return false;
+  }
+  // Without room for every block or without a thread, the blocks are written here, and those
+  // that would have waited for the thread go back.
+  const auto give_back = [this] {
+    for (std::size_t i = 1; i < BLOCKS; ++i) blocks_[i].reset();
+    return false;
+  };
   for (std::size_t i = 1; i < BLOCKS; ++i) {
     blocks_[i].reset(new (std::nothrow) char[block_size_]);
-    if (!blocks_[i]) return false;
+    if (!blocks_[i]) return give_back();
   }
-  return platform::start_worker(thread_, [this] { write_queued(); });
+  return platform::start_worker(thread_, [this] { write_queued(); }) || give_back();
 }
 
 void WriteBehind::write_queued() {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/file_system.h"
+#include "platform/worker_thread.h"
 #include "run/call_site.h"
 #include "run/run_checks.h"
 
@@ -95,7 +95,7 @@ class WriteBehind {
   std::unique_ptr<char[]> blocks_[BLOCKS];
   char* filling_ = nullptr;
   bool tried_thread_ = false;
-  std::thread thread_;
+  platform::WorkerThread thread_;
 
   // Shared with the thread. The queue is the ring of blocks [first_, first_ + queued_); the
   // block being filled is the one behind them.

@@ -36,12 +36,30 @@ struct OpenResult {
   Refusal refusal = Refusal::none;
 };
 
+// How much of a file's identity the host could read: a host that finds a file's device but
+// not its inode, or neither, still says that there is a file.
+enum class IdentityPart {
+  whole,
+  inode,  // the inode alone: the device is unknown
+  none,   // a file whose identity cannot be read at all
+};
+
 // Tells whether two names reach the same file: a hard link, a symbolic link, another spelling.
 struct FileId {
   unsigned long long device = 0;
   unsigned long long inode = 0;
+  IdentityPart known = IdentityPart::whole;
   bool operator==(const FileId&) const = default;
 };
+
+// Whether two identities may be of one file: where a part is unknown, the parts known decide,
+// and nothing known is taken for the same file, so that a check against a file held open errs
+// on the side of refusing.
+inline bool may_be_same_file(const FileId& a, const FileId& b) {
+  if (a.known == IdentityPart::none || b.known == IdentityPart::none) return true;
+  if (a.known == IdentityPart::inode || b.known == IdentityPart::inode) return a.inode == b.inode;
+  return a == b;
+}
 
 struct TransferResult {
   std::size_t count = 0;  // bytes moved before the refusal, if any

@@ -1,12 +1,18 @@
 #include "platform/standard_output_file_system.h"
 
+#include "platform/standard_streams.h"
+
 namespace de103::platform {
 
 // What the standard output is on every host; opening it and its identity are the host's.
 
 Refusal StandardOutputFileSystem::create_empty(std::string_view path) {
-  if (path != STANDARD_OUTPUT_PATH) return inner_.create_empty(path);
+  if (!stream_of(path)) return inner_.create_empty(path);
   return Refusal::none;  // it is there already
+}
+
+bool StandardOutputFileSystem::closed(int stream) const {
+  return stream == STANDARD_ERROR ? error_closed_ : output_closed_;
 }
 
 Refusal StandardOutputFileSystem::truncate(FileHandle handle) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -8,20 +9,26 @@
 namespace de103::platform {
 
 // `inner`, a file system whose handles are the host's file descriptors (HostFileSystem), with
-// one path more: STANDARD_OUTPUT_PATH names the process's standard output, whatever it is (a
-// pipe, a terminal, a file). Opened for writing it is a copy of descriptor 1, without a lock;
-// nothing is ever cut from it, since a pipe or a terminal has nothing to cut and a file that it
-// was redirected to keeps what stands in front of the bytes written (as ">>" asks); and its
-// identity is that of the file behind descriptor 1, so that a standard output redirected onto
-// a file that is open already is known as that file.
+// a few paths more: STANDARD_OUTPUT_PATH names the process's standard output, whatever it is (a
+// pipe, a terminal, a file), and on POSIX hosts so do /dev/fd/1, and /dev/stderr and /dev/fd/2
+// its standard error. Opened for writing such a stream is a copy of its descriptor, without a
+// lock; nothing is ever cut from it, since a pipe or a terminal has nothing to cut and a file
+// that it was redirected to keeps what stands in front of the bytes written (as ">>" asks); and
+// its identity is that of the file behind the descriptor, so that a stream redirected onto a
+// file that is open already is known as that file.
 class StandardOutputFileSystem final : public FileSystem {
  public:
   static constexpr std::string_view STANDARD_OUTPUT_PATH = "/dev/stdout";
 
-  // `output_closed`: the process began with descriptor 1 closed (hold_closed_standard_streams
-  // has put /dev/null there since); the standard output is then no file to write.
-  explicit StandardOutputFileSystem(FileSystem& inner, bool output_closed = false)
-      : inner_(inner), output_closed_(output_closed) {}
+  // The standard stream (STANDARD_OUTPUT or STANDARD_ERROR) that `path` names, if any.
+  static std::optional<int> stream_of(std::string_view path);
+
+  // `output_closed`, `error_closed`: the process began with descriptor 1, or 2, closed
+  // (hold_closed_standard_streams has put /dev/null there since); that stream is then no file
+  // to write.
+  explicit StandardOutputFileSystem(FileSystem& inner, bool output_closed = false,
+                                    bool error_closed = false)
+      : inner_(inner), output_closed_(output_closed), error_closed_(error_closed) {}
 
   PathStyle path_style() const override { return inner_.path_style(); }
   char current_drive() override { return inner_.current_drive(); }
@@ -58,8 +65,12 @@ class StandardOutputFileSystem final : public FileSystem {
   bool dangling_link(std::string_view path) override { return inner_.dangling_link(path); }
 
  private:
+  // Whether the process began without `stream`.
+  bool closed(int stream) const;
+
   FileSystem& inner_;
   bool output_closed_;
+  bool error_closed_;
   std::set<FileHandle> copies_;  // the open copies of descriptor 1
 };
 

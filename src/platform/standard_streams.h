@@ -53,10 +53,16 @@ class StandardError final : public ByteOutput {
   bool write(std::string_view bytes) override;
 };
 
+// Which of the standard output and the standard error the process began without.
+struct ClosedStreams {
+  bool output = false;
+  bool error = false;
+};
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file opened
 // later lands on one of them and is taken for a standard stream (a report written to by a
-// message meant for standard error, say). Returns whether descriptor 1 was closed.
-bool hold_closed_standard_streams();
+// message meant for standard error, say). Returns which of 1 and 2 were closed.
+ClosedStreams hold_closed_standard_streams();
 
 // The descriptors of the standard streams.
 inline constexpr int STANDARD_INPUT = 0;

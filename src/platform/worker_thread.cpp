@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace de103::platform {
 namespace {
@@ -14,13 +15,13 @@ constexpr auto WAKE_INTERVAL = std::chrono::microseconds(5000);
 
 }  // namespace
 
-void join_workers(std::span<std::thread> threads, const std::function<bool()>& all_ended) {
+void join_workers(std::span<WorkerThread> threads, const std::function<bool()>& all_ended) {
   for (auto wait = FIRST_LOOK; !all_ended(); wait = std::min(2 * wait, WAKE_INTERVAL)) {
     // A thread that has ended but is not joined yet may still be woken.
-    for (std::thread& thread : threads) wake_worker(thread);
+    for (WorkerThread& thread : threads) wake_worker(thread);
     std::this_thread::sleep_for(wait);
   }
-  for (std::thread& thread : threads) {
+  for (WorkerThread& thread : threads) {
     if (thread.joinable()) thread.join();
   }
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -417,7 +418,9 @@ struct OpenedInput {
   std::string title;
 };
 
-TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
+// A worker that finds no memory leaves the rest of the file to the run's own reader, which reads
+// it alone, to the end, once the threads have given back what they hold.
+TEST(SharedParts, APartWithoutMemoryLeavesTheRestToTheRunsReaderAlone) {
   constexpr std::uint64_t PART_BYTES = 4096;
   constexpr std::uint64_t SHORT_OF_MEMORY = 5;  // the part whose worker finds no memory
   const std::string content = fund_list(5000);
@@ -448,13 +451,14 @@ TEST(SharedParts, APartWithoutMemoryDoesNotCountAndTheRunsReaderReadsItAlone) {
         throw;
       }
     });
-    ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(alone.front(), SHORT_OF_MEMORY);
+    // Read alone in one go, from the part due on: no part behind it counts any more.
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone.front(), part_of(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(parts.workers(), 0u) << "the parts' readers are given back";
     if (reader_has_room) {
       EXPECT_EQ(failure, std::nullopt);
       // What one reader reads.
       EXPECT_EQ(crlf_lines(read.lines), content);
-      EXPECT_EQ(alone.size(), 1u);
     } else {
       EXPECT_EQ(failure, run::OUT_OF_MEMORY);
       EXPECT_FALSE(place.empty());

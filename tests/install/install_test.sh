@@ -49,8 +49,10 @@ status=0
 [ $status -eq 0 ] || fail "the installed program exited with $status:"$'\n'"$(cat -v "$work/log")"
 cmp "$work/run/ZK.TXT" "$fixtures/ZK.TXT" || fail "the report differs from $fixtures/ZK.TXT"
 
-# The manual is the configured one: it tells this build's web host and has no placeholder left.
+# The manual is the configured one: it tells this build's web host, describes Linux and has no
+# placeholder left.
 grep -qF "This build shows" "$manual" || fail "the manual lacks its build setting"
 grep -qF ".BR $host ." "$manual" || fail "the manual does not name the web host $host"
 ! grep -n '@[A-Z_]*@' "$manual" || fail "the manual has unfilled placeholders"
+grep -qxF '.ds de103-host linux' "$manual" || fail "the manual does not describe Linux"
 echo "install ($case_name): $(echo "$installed" | tr '\n' ' ')"

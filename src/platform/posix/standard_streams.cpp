@@ -70,15 +70,16 @@ bool StandardError::write(std::string_view bytes) {
   return write_all(STDERR_FILENO, bytes);
 }
 
-bool hold_closed_standard_streams() {
-  bool output_closed = false;
+ClosedStreams hold_closed_standard_streams() {
+  ClosedStreams closed;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    if (fd == STDOUT_FILENO) output_closed = true;
+    if (fd == STDOUT_FILENO) closed.output = true;
+    if (fd == STDERR_FILENO) closed.error = true;
     // The lowest free descriptor is this one.
     ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
-  return output_closed;
+  return closed;
 }
 
 bool is_terminal(int fd) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/file_system.h"
+#include "platform/win32/file_identity.h"
 
 namespace de103::platform {
 
@@ -38,15 +39,6 @@ inline HANDLE standard_handle(int stream) {
   return ::GetStdHandle(stream == 0   ? STD_INPUT_HANDLE
                         : stream == 1 ? STD_OUTPUT_HANDLE
                                       : STD_ERROR_HANDLE);
-}
-
-// The file that an open handle is: its volume's serial number and its index on the volume.
-inline std::optional<FileId> file_id_of(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information;
-  if (!::GetFileInformationByHandle(handle, &information)) return std::nullopt;
-  return FileId{information.dwVolumeSerialNumber,
-                (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) |
-                    information.nFileIndexLow};
 }
 
 }  // namespace de103::platform

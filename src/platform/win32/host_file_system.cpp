@@ -53,12 +53,31 @@ struct Target {
   Refusal refusal = Refusal::none;
 };
 
+bool drive_is_there(char letter) {
+  if (letter < 'A' || letter > 'Z') return false;
+  return (::GetLogicalDrives() >> (letter - 'A') & 1) != 0;
+}
+
+// The drive letter that a host path starts with ("D:..." or "\\?\D:..."); none for a path
+// on the current drive or a share.
+std::optional<wchar_t> drive_of_host_path(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) path.remove_prefix(4);
+  if (path.size() < 2 || path[1] != L':' || !is_drive_letter(path[0])) return std::nullopt;
+  return path[0];
+}
+
 Target target_of(PathStyle style, std::string_view path, std::string_view long_name = {}) {
   Target target;
   if (style == PathStyle::host) {
     std::optional<std::wstring> wide = wide_of_utf8(path);
     // Bytes that are no UTF-8 name nothing, as a name with a character that no name may hold.
     if (!wide) return {L"", Refusal::other};
+    // A drive that does not exist is told as such, which the system's open (a path or a file
+    // not found) does not tell.
+    if (const std::optional<wchar_t> drive = drive_of_host_path(*wide);
+        drive && !drive_is_there(upper_drive(*drive))) {
+      return {L"", Refusal::no_such_device};
+    }
     target.path = std::move(*wide);
   } else {
     target.path = host_path_of(path, long_name);
@@ -122,8 +141,7 @@ char HostFileSystem::current_drive() {
 }
 
 bool HostFileSystem::drive_exists(char letter) {
-  if (letter < 'A' || letter > 'Z') return false;
-  return (::GetLogicalDrives() >> (letter - 'A') & 1) != 0;
+  return drive_is_there(letter);
 }
 
 // Each drive's current directory, as the system resolves "X:": the process's own for its

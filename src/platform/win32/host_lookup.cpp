@@ -13,6 +13,8 @@
 namespace de103::platform {
 namespace {
 
+constexpr std::wstring_view LITERAL_PREFIX = L"\\\\?\\";
+
 // Characters that FindFirstFileW takes for wildcards: a name with them is no name to look for.
 bool has_wildcard(std::wstring_view name) {
   return name.find_first_of(L"*?<>\"") != std::wstring_view::npos;
@@ -58,11 +60,14 @@ std::optional<std::wstring> entry_by_rule(const std::wstring& folder, std::strin
 std::wstring host_path_of(std::string_view dos_path, std::string_view long_name) {
   // Only a path with its drive is looked up: any other goes to the system as it is.
   const bool with_drive = has_drive(dos_path);
-  const std::vector<std::string_view> components =
-      with_drive ? dos_path_components(dos_path) : std::vector<std::string_view>();
-  if (std::none_of(components.begin(), components.end(), is_alias)) return wide_of_dos(dos_path);
+  if (!with_drive) return wide_of_dos(dos_path);
+  const std::vector<std::string_view> components = dos_path_components(dos_path);
 
-  std::wstring path = wide_of_dos(dos_path.substr(0, DRIVE_LENGTH));
+  // In the "\\?\" form the system takes the path literally: it cuts no blanks or dots from the
+  // ends of its components, so that "ZK." is no other name of "ZK"; the components are joined
+  // with backslashes, which that form alone takes, and empty ones left out.
+  std::wstring path = std::wstring(LITERAL_PREFIX) + wide_of_dos(dos_path.substr(0, DRIVE_LENGTH));
+  if (components.empty()) return path + L'\\';
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::wstring component = wide_of_dos(components[i]);
     const std::wstring folder = path;

@@ -6,8 +6,10 @@
 namespace de103::platform {
 
 // The path under which the system finds the entry of a normalised path "C:\DIR\NAME", for
-// CreateFileW: the path as it is, in UTF-16, the drives and the lookup without regard to case
-// being the system's own.
+// CreateFileW: the path in UTF-16 in the "\\?\" form ("\\?\C:\DIR\NAME"), which the system
+// takes literally (no blanks or dots cut from a name's end, no other rewriting), so that the
+// DOS rules alone decide which file a name reaches; the drives and the lookup without regard to
+// case are the system's own. A path without its drive goes to the system as it is.
 //
 // A component of the form STEM~1.EXT that does not reach an entry through the short name that
 // the volume keeps for it (a volume that keeps none, an alias that is another entry's long

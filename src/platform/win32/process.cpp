@@ -27,6 +27,17 @@ std::vector<std::string> command_arguments(int, char**) {
   return taken;
 }
 
-void prepare_process() { ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+bool prepare_process() {
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  return true;
+}
+
+// The process's heap decommits what it frees itself.
+void give_back_free_memory() {}
+
+// A job's memory limit counts committed memory, not address space: none to tell here.
+std::optional<std::uint64_t> address_space_left() {
+  return std::nullopt;
+}
 
 }  // namespace de103::platform

@@ -29,4 +29,10 @@ std::optional<FileId> StandardOutputFileSystem::identity(std::string_view path) 
   return file_id_of(standard_handle(STANDARD_OUTPUT));
 }
 
+// Only the standard output: /dev/... are no names of the standard streams on Windows.
+std::optional<int> StandardOutputFileSystem::stream_of(std::string_view path) {
+  if (path == STANDARD_OUTPUT_PATH) return STANDARD_OUTPUT;
+  return std::nullopt;
+}
+
 }  // namespace de103::platform

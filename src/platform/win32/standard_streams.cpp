@@ -89,12 +89,13 @@ bool StandardOutput::write(std::string_view bytes) {
 
 bool StandardError::write(std::string_view bytes) { return write_all(STANDARD_ERROR, bytes); }
 
-bool hold_closed_standard_streams() {
-  bool output_closed = false;
+ClosedStreams hold_closed_standard_streams() {
+  ClosedStreams closed;
   for (int stream = STANDARD_INPUT; stream <= STANDARD_ERROR; ++stream) {
     const HANDLE handle = standard_handle(stream);
     if (valid_handle(handle)) continue;
-    if (stream == STANDARD_OUTPUT) output_closed = true;
+    if (stream == STANDARD_OUTPUT) closed.output = true;
+    if (stream == STANDARD_ERROR) closed.error = true;
     const HANDLE null_device =
         ::CreateFileW(L"NUL", stream == STANDARD_INPUT ? GENERIC_READ : GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -103,7 +104,7 @@ bool hold_closed_standard_streams() {
                                                : STD_ERROR_HANDLE,
                    null_device);
   }
-  return output_closed;
+  return closed;
 }
 
 bool is_terminal(int fd) { return is_console(standard_handle(fd)); }

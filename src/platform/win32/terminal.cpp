@@ -24,6 +24,14 @@ constexpr DWORD HALF_BLOCK_CURSOR_SIZE = 50;
 // How many input records one read takes at most.
 constexpr DWORD RECORDS_PER_READ = 16;
 
+// How long after the session's start a key still counts as typed ahead, unless the keys typed
+// ahead have come before. A console holds what was typed before the start at once; wine's
+// console on a terminal reads the terminal's queue only once the program asks for input, and
+// hands it over a moment later, in one batch.
+constexpr ULONGLONG TYPE_AHEAD_WINDOW_MS = 1000;
+
+constexpr unsigned char LINE_FEED = 10;
+
 // The input mode of a session: no processed input (Ctrl+C is a key), no line input, no echo,
 // no mouse and no virtual-terminal sequences (keys come as key records); window events on.
 // Insert mode, QuickEdit and the automatic position are the user's settings and are kept.
@@ -227,10 +235,17 @@ struct Terminal::Device {
       return false;
     }
     bool resized = false;
+    bool keys_read = false;
     for (DWORD i = 0; i < got; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
-      if (records[i].EventType == KEY_EVENT) take_key(records[i].Event.KeyEvent);
+      if (records[i].EventType == KEY_EVENT) {
+        take_key(records[i].Event.KeyEvent);
+        keys_read = true;
+      }
     }
+    // What was typed ahead comes in one batch of keys (wine's console hands over all that the
+    // terminal held at once): once it is taken whole, the keys are typed now.
+    if (keys_read && got == available) type_ahead_until = 0;
     return resized;
   }
 
@@ -249,11 +264,17 @@ struct Terminal::Device {
       return;
     }
     if (key.wVirtualKeyCode == VK_SNAPSHOT) snapshot_pressed = true;
+    KeyRecord record = key_record(key);
+    // An LF typed ahead is Enter: a terminal in its ordinary mode turns Enter's CR into an LF
+    // before wine's console reads it, which leaves nothing to tell it from Ctrl+J by.
+    if (record.byte == LINE_FEED && ::GetTickCount64() < type_ahead_until) {
+      record = KeyRecord{VK_RETURN, '\r', 0};
+    }
     for (WORD repeat = 0; repeat < std::max<WORD>(key.wRepeatCount, 1); ++repeat) {
       if (key.wVirtualKeyCode == VK_CANCEL) {
-        keys.break_read(key_record(key));
+        keys.break_read(record);
       } else {
-        keys.waiting.push_back(key_record(key));
+        keys.waiting.push_back(record);
       }
     }
   }
@@ -270,6 +291,9 @@ struct Terminal::Device {
   KeyQueue keys;
   bool snapshot_pressed = false;  // PrtSc's press was seen: its release is no key
   bool broken = false;
+  // Until when (GetTickCount64) the keys read are typed ahead; 0 outside a session, and after
+  // a discard. Changed under the lock of `keys`.
+  ULONGLONG type_ahead_until = 0;
 };
 
 std::optional<Terminal> Terminal::open() {
@@ -354,6 +378,7 @@ void Terminal::discard_input() {
   std::lock_guard lock(device_->keys.mutex);
   ::FlushConsoleInputBuffer(device_->input);
   device_->keys.waiting.clear();
+  device_->type_ahead_until = 0;
 }
 
 namespace {
@@ -435,6 +460,10 @@ TerminalSession::TerminalSession(Terminal& terminal, std::string) {
     return;
   }
   device.keys.session_active.store(true);
+  {
+    std::lock_guard keys_lock(device.keys.mutex);
+    device.type_ahead_until = ::GetTickCount64() + TYPE_AHEAD_WINDOW_MS;
+  }
   std::lock_guard lock(session_mutex);
   session_keys = &device.keys;
 }

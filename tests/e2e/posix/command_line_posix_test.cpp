@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/e2e_support.h"
@@ -171,6 +174,78 @@ TEST(StandardOutputOntoTheInput, IsRefusedWithFileAlreadyOpen) {
   EXPECT_EQ(run.err, "de103: standard output: File already open\n");
   EXPECT_EQ(dir.read("zk.csv"), example_input());
 }
+
+// --- The standard streams by their device names -------------------------------------------
+
+struct StreamName {
+  const char* path;
+  int stream;  // 1 or 2
+};
+
+void PrintTo(const StreamName& name, std::ostream* os) {
+  *os << name.path;
+}
+
+class ReportToAStandardStream : public ::testing::TestWithParam<StreamName> {};
+
+TEST_P(ReportToAStandardStream, GoesToThatStreamAlone) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  const RunResult run = run_de103_with(dir, {"-o", GetParam().path, "zk.csv"});
+  ASSERT_EQ(run.exit_code, 0) << describe(run);
+  EXPECT_EQ(GetParam().stream == 1 ? run.out : run.err, example_report());
+  EXPECT_EQ(GetParam().stream == 1 ? run.err : run.out, "");
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
+// The stream appended to the input is the input: refused, and nothing of the report reaches it.
+// (The failure is told on standard error, which then lands behind the input.)
+TEST_P(ReportToAStandardStream, OntoTheInputIsRefusedWithFileAlreadyOpen) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  ChildLimits limits;
+  limits.wrapper = {"/bin/sh", "-c",
+                    "exec \"$0\" -o " + std::string(GetParam().path) + " zk.csv " +
+                        std::to_string(GetParam().stream) + ">> zk.csv"};
+  const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  const std::string told = std::string("de103: ") +
+                           (GetParam().stream == 1 ? "standard output" : "standard error") +
+                           ": File already open\n";
+  if (GetParam().stream == 1) {
+    EXPECT_EQ(run.err, told);
+    EXPECT_EQ(dir.read("zk.csv"), example_input());
+  } else {
+    EXPECT_EQ(dir.read("zk.csv"), example_input() + told);
+  }
+}
+
+TEST_P(ReportToAStandardStream, FailsWhenTheStreamIsClosed) {
+  TempDir dir;
+  dir.write("zk.csv", example_input());
+  ChildLimits limits;
+  limits.wrapper = {"/bin/sh", "-c",
+                    "exec \"$0\" -o " + std::string(GetParam().path) + " zk.csv " +
+                        std::to_string(GetParam().stream) + ">&-"};
+  const RunResult run = run_limited(DE103_BINARY, dir.path(), "", limits);
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  if (GetParam().stream == 1) {
+    EXPECT_EQ(run.err, "de103: standard output: Path/File access error\n");
+  }
+  EXPECT_EQ(snapshot(dir), (Snapshot{{"zk.csv", example_input()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReportToAStandardStream,
+                         ::testing::Values(StreamName{"/dev/stdout", 1}, StreamName{"/dev/fd/1", 1},
+                                           StreamName{"/dev/stderr", 2},
+                                           StreamName{"/dev/fd/2", 2}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string_view(info.param.path).substr(5)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
 
 // --- A stop signal --------------------------------------------------------------------------
 

@@ -40,18 +40,21 @@ class OutputToFile : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  void redirect(std::string_view before, int flags) {
+  // Descriptor `stream` (1 unless told) to the file instead.
+  void redirect(std::string_view before, int flags, int stream = STDOUT_FILENO) {
     std::ofstream(output_, std::ios::binary) << before;
     std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
+    std::fflush(stderr);
+    stream_ = stream;
+    saved_ = ::dup(stream_);
     const int fd = ::open(output_.c_str(), O_WRONLY | flags);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::dup2(fd, STDOUT_FILENO), STDOUT_FILENO);
+    ASSERT_EQ(::dup2(fd, stream_), stream_);
     ::close(fd);
   }
   void restore() {
     if (saved_ < 0) return;
-    ::dup2(saved_, STDOUT_FILENO);
+    ::dup2(saved_, stream_);
     ::close(saved_);
     saved_ = -1;
   }
@@ -62,6 +65,7 @@ class OutputToFile : public ::testing::Test {
 
   fs::path folder_;
   std::string output_;
+  int stream_ = STDOUT_FILENO;
   int saved_ = -1;
 };
 
@@ -97,6 +101,43 @@ TEST_F(OutputToFile, IsKnownAsTheFileItWasRedirectedTo) {
   ASSERT_EQ(opened.refusal, Refusal::none);
   EXPECT_EQ(files.identity(opened.handle), output);
   EXPECT_EQ(files.close(opened.handle), Refusal::none);
+}
+
+// The other names of the standard streams are taken as /dev/stdout is: the report goes behind
+// what the stream's file holds, and the stream is known as that file.
+TEST_F(OutputToFile, EveryNameOfAStandardStreamIsTakenLikeTheStandardOutput) {
+  const struct {
+    const char* path;
+    int stream;
+  } names[] = {{"/dev/stdout", STDOUT_FILENO},
+               {"/dev/fd/1", STDOUT_FILENO},
+               {"/dev/stderr", STDERR_FILENO},
+               {"/dev/fd/2", STDERR_FILENO}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.path);
+    EXPECT_EQ(StandardOutputFileSystem::stream_of(name.path), name.stream);
+    redirect("kept\n", O_APPEND, name.stream);
+    HostFileSystem host(PathStyle::host);
+    StandardOutputFileSystem files(host);
+    EXPECT_EQ(files.identity(name.path), host.identity(output_));
+    write_report(files, name.path, "report\r\n");
+    restore();
+    EXPECT_EQ(output(), "kept\nreport\r\n");
+  }
+  for (const char* other : {"/dev/fd/0", "/dev/fd/3", "/dev/stdin", "/dev/stdout/", "dev/stderr"}) {
+    EXPECT_EQ(StandardOutputFileSystem::stream_of(other), std::nullopt) << other;
+  }
+}
+
+TEST_F(OutputToFile, AStandardErrorThatTheProcessBeganWithoutIsNoFile) {
+  redirect("", O_APPEND, STDERR_FILENO);
+  HostFileSystem host(PathStyle::host);
+  StandardOutputFileSystem files(host, false, true);
+  for (const char* path : {"/dev/stderr", "/dev/fd/2"}) {
+    EXPECT_EQ(files.open_write(path).refusal, Refusal::access_denied) << path;
+    EXPECT_EQ(files.identity(path), std::nullopt) << path;
+  }
+  EXPECT_NE(files.identity(STANDARD_OUTPUT), std::nullopt);
 }
 
 TEST_F(OutputToFile, IsNoFileWhenTheProcessBeganWithoutIt) {

@@ -200,6 +200,42 @@ TEST_F(WinFiles, RefusesADeviceWithoutOpeningOrCreatingAnything) {
   EXPECT_EQ(names.size(), 2u) << "more than . and ..";
 }
 
+// The system takes a DOS path literally: a name with blanks or dots at its end is no other
+// name of the file without them, as on POSIX, where no host rewrites a name.
+TEST_F(WinFiles, TakesNamesEndingInABlankOrADotAsTheyStand) {
+  dir.file(L"zk", "a\r\n");
+  dir.file(L"zk.csv", "a\r\n");
+  dir.folder(L"sub");
+  dir.file(L"sub\\zk.csv", "a\r\n");
+  struct Case {
+    const char* rest;
+    Refusal refusal;
+  };
+  const Case cases[] = {
+      {"\\   ", Refusal::file_not_found},  // the system took it for the folder itself
+      {"\\ZK.", Refusal::file_not_found},          {"\\ZK ", Refusal::file_not_found},
+      {"\\ZK. ", Refusal::file_not_found},         {"\\ZK.CSV.", Refusal::file_not_found},
+      {"\\SUB.\\ZK.CSV", Refusal::path_not_found}, {"\\SUB \\ZK.CSV", Refusal::path_not_found},
+      {"\\CON.", Refusal::access_denied},  // still a device's name
+      {"\\NUL ", Refusal::access_denied},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.dos(c.rest);
+    EXPECT_EQ(files.open_read(path).refusal, c.refusal) << c.rest;
+    EXPECT_EQ(files.open_write(path).refusal, c.refusal) << c.rest;
+    EXPECT_EQ(files.identity(path), std::nullopt) << c.rest;
+  }
+  // What the rules write stands in the folder under that name, beside the file without it.
+  ASSERT_EQ(files.create_empty(dir.dos("\\ZK ")), Refusal::none);
+  EXPECT_EQ(dir.contents(L"zk"), "a\r\n");
+  EXPECT_NE(files.identity(dir.dos("\\ZK ")), files.identity(dir.dos("\\ZK")));
+  // Only the literal form reaches it again: the folder's removal would not.
+  EXPECT_TRUE(::DeleteFileW((L"\\\\?\\" + dir.wide(L"zk ")).c_str()));
+  // Slashes and doubled separators of the rules' paths still separate components.
+  EXPECT_EQ(read_file(dir.dos("/SUB//ZK.CSV")), "a\r\n");
+  EXPECT_EQ(read_file(dir.dos("\\ZK.CSV\\")), "a\r\n");
+}
+
 TEST_F(WinFiles, RefusesADriveThatDoesNotExist) {
   const DWORD drives = ::GetLogicalDrives();
   char missing = 'Z';
@@ -213,6 +249,29 @@ TEST_F(WinFiles, RefusesADriveThatDoesNotExist) {
       << static_cast<int>(refusal);
   EXPECT_FALSE(files.drive_exists('1'));
   EXPECT_FALSE(files.drive_exists('a'));
+}
+
+// On the command line a host path names its drive itself: one that does not exist is told as
+// such, however the path is written, before anything is opened.
+TEST_F(WinFiles, TellsAMissingDriveOfAHostPath) {
+  HostFileSystem host(PathStyle::host);
+  const DWORD drives = ::GetLogicalDrives();
+  char missing = 'Y';
+  while (missing >= 'D' && (drives >> (missing - 'A') & 1) != 0) --missing;
+  ASSERT_GE(missing, 'D') << "every drive letter is taken";
+  const std::string drive{missing, ':'};
+  const std::string lower{static_cast<char>(missing - 'A' + 'a'), ':'};
+  for (const std::string& path : {drive + "\\zk.csv", drive + "zk.csv", lower + "/zk.csv",
+                                  "\\\\?\\" + drive + "\\zk.csv", drive}) {
+    EXPECT_EQ(host.open_read(path).refusal, Refusal::no_such_device) << path;
+    EXPECT_EQ(host.open_write(path).refusal, Refusal::no_such_device) << path;
+    EXPECT_EQ(host.create_empty(path), Refusal::no_such_device) << path;
+    EXPECT_EQ(host.identity(path), std::nullopt) << path;
+  }
+  // The drive of the folder is there: what is missing on it is told as before.
+  const std::string here{dir.drive(), ':'};
+  EXPECT_EQ(host.open_read(here + "\\de103-no-such-folder\\zk.csv").refusal,
+            Refusal::path_not_found);
 }
 
 TEST_F(WinFiles, FindsALongNameByItsAlias) {
