@@ -44,6 +44,27 @@ inline constexpr std::string_view WORDS[] = {
     "Portfolio", "Target",   "Retirement", "2030",      "2045",        "Wellington", "Star",
 };
 inline constexpr std::string_view HIGH_BYTES[] = {"\xAE", "\xE9", "\x99", "\xC4\xE8"};
+// The words of the names of a file in UTF-8: accented Latin (precomposed and with combining
+// marks), Greek, Cyrillic, CJK ideographs (two places each) and plain words among them.
+inline constexpr std::string_view UTF8_WORDS[] = {
+    "Soci\xC3\xA9t\xC3\xA9",
+    "G\xC3\xA9n\xC3\xA9rale",
+    "Europ\xC3\xA9"
+    "enne",
+    "Z\xC3\xBCrich",
+    "Cre\xCC\x80me",
+    "Noe\xCC\x88l",
+    "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+    "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+    "\xE4\xB8\xAD\xE5\x9B\xBD",
+    "\xE9\x93\xB6\xE8\xA1\x8C",
+    "\xE8\x82\xA1\xE7\xA5\xA8\xE6\x8C\x87\xE6\x95\xB0",
+    "Fund",
+    "Index",
+    "Growth",
+    "Brown\xE2\x80\x93"
+    "Forman",
+    "O\xE2\x80\x99Reilly"};
 inline constexpr std::string_view SUFFIXES[] = {"Inc", "Class A", "Class C", "Ltd", "LP"};
 inline constexpr std::string_view HEADERS[] = {"Name",  "Ticker", "Price",   "Change", "Yield",
                                                "NAV",   "Assets", "Expense", "Ret1Y",  "Ret3Y",
@@ -55,8 +76,9 @@ inline constexpr unsigned WIDE_COLUMNS = 4096;
 // Appends the lines of one file to a text, one call per line.
 class FundFile {
  public:
-  FundFile(std::uint64_t seed, unsigned columns, bool field_per_line = false)
-      : random_(seed), columns_(columns), separator_(field_per_line ? "\r\n" : ",") {}
+  // With `utf8`, the names are words of UTF8_WORDS, with no byte that is not UTF-8.
+  FundFile(std::uint64_t seed, unsigned columns, bool field_per_line = false, bool utf8 = false)
+      : random_(seed), columns_(columns), separator_(field_per_line ? "\r\n" : ","), utf8_(utf8) {}
 
   void title(std::string& out) {
     out += "PRICES AT 31 DECEMBER 2008, all funds, daily close, ";
@@ -95,6 +117,14 @@ class FundFile {
   }
 
  private:
+  // Cuts the text to at most `size` bytes; in UTF-8, in front of a character.
+  void cut(std::string& text, std::size_t size) const {
+    if (size >= text.size()) return;
+    if (utf8_) {
+      while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    }
+    text.resize(size);
+  }
   void name(std::string& out) {
     const unsigned length = 15 + random_.below(56);
     const bool quoted = random_.chance(8);
@@ -102,11 +132,15 @@ class FundFile {
     std::string text;
     while (text.size() < length) {
       if (!text.empty()) text += ' ';
+      if (utf8_) {
+        text += UTF8_WORDS[random_.below(std::size(UTF8_WORDS))];
+        continue;
+      }
       text += WORDS[random_.below(std::size(WORDS))];
       if (high && random_.chance(20)) text += HIGH_BYTES[random_.below(std::size(HIGH_BYTES))];
     }
     if (quoted) {
-      text.resize(length > 12 ? length - 9 : length);
+      cut(text, length > 12 ? length - 9 : length);
       while (!text.empty() && text.back() == ' ') text.pop_back();
       text += ", ";
       text += SUFFIXES[random_.below(std::size(SUFFIXES))];
@@ -115,7 +149,7 @@ class FundFile {
       out += '"';
       return;
     }
-    text.resize(length);
+    cut(text, length);
     while (text.back() == ' ') text.pop_back();
     out += text;
   }
@@ -140,6 +174,7 @@ class FundFile {
   Random random_;
   unsigned columns_;
   std::string_view separator_;  // between the fields of a fund
+  bool utf8_;
 };
 
 }  // namespace de103::bench

@@ -2,7 +2,8 @@
 //
 //   make_fund_file SEED MEGABYTES COLUMNS OUTPUT [fields]
 //
-// COLUMNS is at least 3. With `fields`, each field of a fund stands on a line of its own.
+// COLUMNS is at least 3. With `fields`, each field of a fund stands on a line of its own; with
+// `utf8`, the names are in UTF-8 (accented Latin, combining marks, Greek, Cyrillic, CJK).
 
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,9 @@
 
 int main(int argc, char** argv) {
   const bool field_per_line = argc == 6 && std::string(argv[5]) == "fields";
-  if (argc != 5 && !field_per_line) {
-    std::fprintf(stderr, "usage: %s SEED MEGABYTES COLUMNS OUTPUT [fields]\n", argv[0]);
+  const bool utf8 = argc == 6 && std::string(argv[5]) == "utf8";
+  if (argc != 5 && !field_per_line && !utf8) {
+    std::fprintf(stderr, "usage: %s SEED MEGABYTES COLUMNS OUTPUT [fields|utf8]\n", argv[0]);
     return 2;
   }
   const std::uint64_t seed = std::strtoull(argv[1], nullptr, 10);
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  de103::bench::FundFile fund_file(seed, columns, field_per_line);
+  de103::bench::FundFile fund_file(seed, columns, field_per_line, utf8);
   std::string chunk;
   chunk.reserve(1 << 21);
   fund_file.title(chunk);

@@ -53,18 +53,19 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-# name seed megabytes columns [fields]: each file is made again only when these change. With
-# `fields`, each field of a record stands on a line of its own.
+# name seed megabytes columns [fields|utf8]: each file is made again only when these change.
+# With `fields`, each field of a record stands on a line of its own; with `utf8`, the names are
+# in UTF-8 (accented Latin, combining marks, Greek, Cyrillic, CJK).
 if [ $mode = smoke ]; then
   files=("SMOKE.CSV 11 0.2 12" "SMOKEW.CSV 12 0.1 60" "SMOKEN.CSV 13 0.1 3"
-    "SMOKEX.CSV 14 0.5 16382" "SMOKEF.CSV 15 0.5 16382 fields")
+    "SMOKEX.CSV 14 0.5 16382" "SMOKEF.CSV 15 0.5 16382 fields" "SMOKEU.CSV 16 0.2 12 utf8")
   reps=1
   [ $peers = some ] && peers=installed
   dir=$dir-smoke
 else
   files=("F5M.CSV 8 5 12" "F20M.CSV 1 20 12" "F200M.CSV 2 200 12" "F1G.CSV 3 1000 12"
     "WIDE.CSV 4 100 60" "NARROW.CSV 5 100 3" "WIDEST.CSV 6 50 16382"
-    "FIELDS.CSV 7 20 16382 fields")
+    "FIELDS.CSV 7 20 16382 fields" "UTF8.CSV 9 100 12 utf8")
 fi
 if [ -n "$only" ]; then
   chosen=()
@@ -181,16 +182,27 @@ for spec in "${files[@]}"; do
     printf '%s\r\r' "$name" >answer
     "$de103" <answer >log || { echo "de103 failed on $name:" >&2; cat log >&2; exit 1; }
     sum=$(sha256sum "$report" | cut -d' ' -f1)
-    if [ -n "$record" ]; then
-      new_checksums+=("$sum $name $seed $megabytes $columns")
-      break
-    fi
-    # The same file read as standard CSV (--csv) gives the same report, but for the file of a
-    # field per line, whose lines are records of their own there: that one is not timed so.
+    # The same file read as standard CSV (--csv), but for the file of a field per line, whose
+    # lines are records of their own there (that one is not timed so). Read as UTF-8, its names
+    # keep their bytes above 127 and its columns are measured in places: its report has a kept
+    # checksum of its own, under the name csv:NAME.
+    csv_sum=
     if [ "$shape" != fields ]; then
       "$de103" --csv -o CSV.TXT "$name" || { echo "de103 --csv failed on $name" >&2; exit 1; }
-      if [ "$(sha256sum CSV.TXT | cut -d' ' -f1)" != "$sum" ]; then
-        notes+=("$name: de103 --csv's REPORT DIFFERS from de103's ($place)")
+      csv_sum=$(sha256sum CSV.TXT | cut -d' ' -f1)
+    fi
+    if [ -n "$record" ]; then
+      new_checksums+=("$sum $name $seed $megabytes $columns")
+      [ -n "$csv_sum" ] && new_checksums+=("$csv_sum csv:$name $seed $megabytes $columns")
+      break
+    fi
+    if [ -n "$csv_sum" ]; then
+      want_csv=$(expected_checksum "csv:$name" "$seed" "$megabytes" "$columns")
+      if [ -z "$want_csv" ]; then
+        notes+=("$name: no kept checksum for its --csv report (bench/run.sh --record BIN keeps them)")
+        [ $mode = smoke ] && failed=1
+      elif [ "$csv_sum" != "$want_csv" ]; then
+        notes+=("$name: de103 --csv's REPORT DIFFERS from its kept checksum ($place)")
         failed=1
       fi
     fi

@@ -1,7 +1,10 @@
 // The CSV reading on random file contents: the records that the reader gives, from blocks of
 // any size and through the passes shared in tiny parts, are those of the plain CSV rules over
 // the whole text; the only failures are those the data can give (5, 9, 62), each with a line
-// of the file; and no value is longer than the limit.
+// of the file; and no value is longer than the limit, nor takes more places than it has bytes.
+// Read as UTF-8, the reports measure in places: shared in tiny parts and read in tiny blocks,
+// multi-byte characters stand across every boundary, and the report stays the same (the corpus
+// has UTF-8 names and values to start from).
 
 #include <cstdint>
 #include <string>
@@ -11,6 +14,7 @@
 #include "datafile/channel_table.h"
 #include "datafile/csv_rules.h"
 #include "datafile/sequential_reader.h"
+#include "datafile/text_places.h"
 #include "fuzz_support.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
@@ -71,6 +75,7 @@ std::vector<std::string> by_reader(std::string_view file, std::size_t columns,
     while (reader.read_record(values.data(), columns)) {
       for (const std::string_view value : values) {
         DE103_FUZZ_CHECK(value.size() < datafile::GATHER_LIMIT);
+        DE103_FUZZ_CHECK(datafile::text_places(value) <= value.size());
         results.emplace_back(value);
       }
     }

@@ -9,6 +9,7 @@
 
 #include "conversion/shared_parts.h"
 #include "datafile/field_rules.h"
+#include "datafile/text_places.h"
 #include "platform/processors.h"
 #include "run/run_error.h"
 
@@ -118,8 +119,15 @@ SharedParts::Reached measure_csv_records(datafile::SequentialReader& reader, int
   const auto columns = static_cast<std::size_t>(column_count);
   for (;;) {
     if (!reader.read_record(values, columns)) return SharedParts::Reached::data_end;
+    // Read as UTF-8, a value is as wide as the places of its characters. (The values have the
+    // reader's read-ahead behind them.)
+    static_assert(datafile::TEXT_READ_AHEAD >= 8);
     for (std::size_t column = 0; column < columns; ++column) {
-      const auto width = static_cast<MeasuredWidth>(values[column].size() + 1);
+      const std::string_view value = values[column];
+      const std::size_t places = datafile::is_plain_ascii_read_ahead(value.data(), value.size())
+                                     ? value.size()
+                                     : datafile::mixed_text_places(value);
+      const auto width = static_cast<MeasuredWidth>(places + 1);
       widths[column] = std::max(widths[column], width);
     }
     if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;

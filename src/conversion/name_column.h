@@ -6,6 +6,7 @@
 
 #include "datafile/byte_kernels.h"
 #include "datafile/column_writer.h"
+#include "datafile/text_places.h"
 
 namespace de103::conversion {
 
@@ -77,10 +78,44 @@ template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel, class Write
 // The bytes that the Name cell of a cleaned name writes, at most.
 inline constexpr std::size_t NAME_CELL_EXTRA = 2 + 2 + NAME_LEADER_END;
 
+// A name read as UTF-8, measured in places: where it breaks (a byte position, npos for none),
+// by the rules above with every position and length counted in the places of the characters in
+// front of it, and the places of the cell's last line, its break blank included. Only the byte
+// 20h is a blank.
+struct NameLines {
+  std::size_t wrap;
+  std::size_t last_line_places;
+};
+NameLines name_lines_in_places(std::string_view name);
+
+// The Name cell of a name read as UTF-8, not cleaned, its break and leader measured in places;
+// through a writer that counts in places. A name of plain ASCII is the cell above.
+template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel, class Writer>
+[[gnu::always_inline]] inline void put_name_cell_in_places(Writer& writer, std::string_view name) {
+  if (datafile::is_plain_ascii(name.data(), name.size())) [[likely]] {
+    put_name_cell<Kernel>(writer, name);
+    return;
+  }
+  const NameLines lines = name_lines_in_places(name);
+  std::string_view last_line = name;
+  if (lines.wrap != std::string_view::npos) {
+    writer.write_text(name.substr(0, lines.wrap));
+    writer.end_line();
+    last_line = name.substr(lines.wrap);
+  }
+  const std::size_t dots =
+      lines.last_line_places < NAME_LEADER_END ? NAME_LEADER_END - lines.last_line_places : 0;
+  writer.write_text(last_line);
+  writer.write_printable_text(std::string_view(NAME_LEADER, 2 + dots));
+}
+
 // Writes a cleaned name into the Name cell from column 2: broken once before a far-reaching
 // word, then two blanks and a dot leader, through the writer's ordinary operations (which need
 // no readable bytes behind the name). A failure of the writer is told at `where`.
 void write_name_cell(datafile::ColumnWriter& writer, std::string_view cleaned,
                      const run::CallSite& where = run::CallSite::current());
+// write_name_cell for a name read as UTF-8, through a writer that measures in places.
+void write_name_cell_in_places(datafile::ColumnWriter& writer, std::string_view name,
+                               const run::CallSite& where = run::CallSite::current());
 
 }  // namespace de103::conversion

@@ -7,12 +7,12 @@
 
 namespace de103::conversion {
 
-template <class Cells>
+template <datafile::TextMeasure Measure, class Cells>
 void PartRows::put_row(std::size_t bytes, Cells&& cells) {
   const std::size_t need = size_ + bytes + datafile::ColumnWriter::ROOM_SLACK;
   if (need > capacity_) grow(need);
   char* const start = bytes_.get() + size_;
-  datafile::ColumnWriter::Span span = datafile::ColumnWriter::Span::into(start, column_);
+  auto span = datafile::ColumnWriter::BasicSpan<Measure>::into(start, column_);
   layout_->put_lead_in(span);
   const auto lead_in = static_cast<std::uint8_t>(span.end() - start);
   cells(span);

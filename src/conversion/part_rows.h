@@ -33,8 +33,9 @@ class alignas(platform::CACHE_LINE_BYTES) PartRows {
   std::size_t size() const { return size_; }
   const std::vector<Row>& rows() const { return rows_; }
 
-  // As RowMaker::put_rows hands each row over.
-  template <class Cells>
+  // As RowMaker::put_rows hands each row over, laid out as a writer that measures as `Measure`
+  // lays it out.
+  template <datafile::TextMeasure Measure = datafile::TextMeasure::bytes, class Cells>
   [[gnu::always_inline]] inline void put_row(std::size_t bytes, Cells&& cells);
 
  private:

@@ -21,11 +21,11 @@ constexpr run::CallSite ROWS_WRITTEN = run::CallSite::current();
 
 }  // namespace
 
-template <class Cells>
+template <datafile::TextMeasure Measure, class Cells>
 void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
   const RowLayout& layout = *row_layout_;
   // Inlined wherever the row is put, as RowMaker::put_rows has it.
-  writer_.write_bounded(
+  writer_.write_bounded<Measure>(
       bytes,
       [&](auto& out) __attribute__((always_inline)) {
         layout.put_lead_in(out);
@@ -34,7 +34,7 @@ void ReportWriter::put_row(std::size_t bytes, Cells&& cells) {
       ROWS_WRITTEN);
   wrote_row_ = true;
   if (row_counter_.count_row()) {
-    writer_.write_bounded(
+    writer_.write_bounded<Measure>(
         layout.header_repeat_bytes(), [&](auto& out) { layout.put_header_repeat(out); },
         ROWS_WRITTEN);
   }
@@ -44,6 +44,8 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout, const Wo
                                 const InputForm& form) {
   reader_.open({names.input_name, names.long_name});
   writer_.create(names.output_name);
+  // A CSV file is read as UTF-8, and its report measured in places.
+  writer_.measure_in(form.csv ? datafile::TextMeasure::places : datafile::TextMeasure::bytes);
 
   read_title(reader_, form);  // kept by the width scan already
 
@@ -75,8 +77,13 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout, const Wo
   writer_.write_text(layout.title);
   writer_.end_line();
   writer_.end_line();
-  writer_.write_bounded(row_layout_->header_row_bytes(),
-                        [this](auto& out) { row_layout_->put_header_row(out); });
+  const auto put_header_row = [this](auto& out) { row_layout_->put_header_row(out); };
+  if (form.csv) {
+    writer_.write_bounded<datafile::TextMeasure::places>(row_layout_->header_row_bytes(),
+                                                         put_header_row);
+  } else {
+    writer_.write_bounded(row_layout_->header_row_bytes(), put_header_row);
+  }
   row_counter_ = RowCounter();
   wrote_row_ = false;
 
@@ -90,9 +97,10 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout, const Wo
   writer_.close();
 }
 
+template <datafile::TextMeasure Measure>
 void ReportWriter::lay_out_header_repeat() {
   repeat_.resize(row_layout_->header_repeat_bytes() + datafile::ColumnWriter::ROOM_SLACK);
-  datafile::ColumnWriter::Span span = datafile::ColumnWriter::Span::into(repeat_.data(), 0);
+  auto span = datafile::ColumnWriter::BasicSpan<Measure>::into(repeat_.data(), 0);
   row_layout_->put_header_repeat(span);
   repeat_.resize(static_cast<std::size_t>(span.end() - repeat_.data()));
   repeat_column_ = span.column();
@@ -122,7 +130,11 @@ bool ReportWriter::write_shared_rows(const Layout& layout, RowMaker& rows,
       makers.push_back(std::make_unique<RowMaker>(parts.reader(worker), *row_layout_, csv));
     }
     laid_out.resize(parts.slots());
-    lay_out_header_repeat();
+    if (csv) {
+      lay_out_header_repeat<datafile::TextMeasure::places>();
+    } else {
+      lay_out_header_repeat<datafile::TextMeasure::bytes>();
+    }
   } catch (const std::bad_alloc&) {
     // Without memory for the threads' own tables the rows are made here alone, as without
     // threads.

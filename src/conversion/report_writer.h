@@ -32,8 +32,9 @@ class ReportWriter {
                     const InputForm& form = {});
 
   // As RowMaker::put_rows hands over each row read here: writes it, and the header row again
-  // behind every ROWS_PER_BLOCK-th row.
-  template <class Cells>
+  // behind every ROWS_PER_BLOCK-th row, through spans that measure as `Measure`, the writer's
+  // own measure.
+  template <datafile::TextMeasure Measure = datafile::TextMeasure::bytes, class Cells>
   [[gnu::always_inline]] inline void put_row(std::size_t bytes, Cells&& cells);
 
  private:
@@ -44,7 +45,8 @@ class ReportWriter {
   // Writes the rows that a part's thread laid out, with the lead-ins and header rows that come
   // of the rows in front.
   void write_part(const PartRows& part);
-  // Lays out repeat_.
+  // Lays out repeat_, measured as `Measure`.
+  template <datafile::TextMeasure Measure>
   void lay_out_header_repeat();
 
   datafile::SequentialReader& reader_;

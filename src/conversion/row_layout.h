@@ -44,8 +44,11 @@ class RowLayout {
 
   // The cells of a record's row, behind its lead-in, their bytes looked at with `Kernel`. Each
   // of the record's `fields` has ColumnWriter::READ_AHEAD readable bytes behind it; with a Name
-  // column, `name` is the first one cleaned, with as many behind it.
-  template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel, class Out>
+  // column, `name` is the first one cleaned, with as many behind it. Measured in places (a
+  // writer `out` that counts in places), the name is the first field as it is, and its cell is
+  // measured in places too.
+  template <datafile::ByteKernel Kernel = datafile::DefaultByteKernel,
+            datafile::TextMeasure Measure = datafile::TextMeasure::bytes, class Out>
   [[gnu::always_inline]] void put_cells(Out& out, const std::string_view* fields,
                                         std::string_view name) const {
     const auto put_value = [&out](std::string_view value) {
@@ -54,7 +57,11 @@ class RowLayout {
     };
     int column = 0;
     if (name_column_) {
-      put_name_cell<Kernel>(out, name);
+      if constexpr (Measure == datafile::TextMeasure::places) {
+        put_name_cell_in_places<Kernel>(out, name);
+      } else {
+        put_name_cell<Kernel>(out, name);
+      }
       column = 1;
     }
     // Read once: the bytes written might, for all the compiler knows, change the table.

@@ -75,10 +75,11 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
     record_ = fields_.data();
     for (;;) {
       if (!reader_.read_record(fields_.data(), columns)) return Reached::data_end;
+      // Measured in places, the text read as UTF-8.
       const auto cells = [this](auto& out) __attribute__((always_inline)) {
-        this->template put_cells<Kernel>(out);
+        this->template put_cells<Kernel, datafile::TextMeasure::places>(out);
       };
-      target.put_row(layout_.row_bytes(record_), cells);
+      target.template put_row<datafile::TextMeasure::places>(layout_.row_bytes(record_), cells);
       if (SharedParts::at_part_end(reader_, limit)) return Reached::limit;
       if (may_give_up && SharedParts::out_of_reach(reader_, limit)) return Reached::given_up;
     }
@@ -114,13 +115,22 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
   bool read_record(std::uint64_t limit);
   // Whether the input is at its end, behind the fields already taken.
   bool at_end() { return next_ == taken_ && reader_.at_end(); }
-  // The cells of the current record's row, not blank.
-  template <datafile::ByteKernel Kernel, class Out>
+  // The cells of the current record's row, not blank. Measured in places, the name keeps its
+  // letters.
+  template <datafile::ByteKernel Kernel,
+            datafile::TextMeasure Measure = datafile::TextMeasure::bytes, class Out>
   [[gnu::always_inline]] void put_cells(Out& out) {
     // The texts of the fields have the writer's read-ahead behind them.
     static_assert(datafile::TEXT_READ_AHEAD >= datafile::ColumnWriter::READ_AHEAD);
-    layout_.put_cells<Kernel>(out, record_,
-                              layout_.name_column() ? cleaned_name<Kernel>() : std::string_view());
+    std::string_view name;
+    if (layout_.name_column()) {
+      if constexpr (Measure == datafile::TextMeasure::places) {
+        name = record_[0];
+      } else {
+        name = cleaned_name<Kernel>();
+      }
+    }
+    layout_.put_cells<Kernel, Measure>(out, record_, name);
   }
   // Copies the fields of the current record from the last one kept up to `count` out of the
   // reader, whose next read may overwrite them; those kept before stay where they are, so that

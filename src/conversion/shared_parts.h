@@ -156,9 +156,7 @@ class SharedParts {
   // Gives back the part due, which the run's own reader has read alone up to `stop`.
   void give_back_read_alone(std::uint64_t stop);
   // The workers that are threads of their own.
-  std::size_t thread_count() const {
-    return readers_.size() - (owner_works_ && !readers_.empty());
-  }
+  std::size_t thread_count() const { return readers_.size() - (owner_works_ && !readers_.empty()); }
   // Stops the threads; nothing of the owner's file is read by them from then on.
   void stop();
   // Tells everyone that a part's work met a lack of memory: no part is claimed from then on.

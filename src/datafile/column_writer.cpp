@@ -90,6 +90,7 @@ void ColumnWriter::create(std::string_view name, const run::CallSite& where) {
   open_ = true;
   handle_ = opened.handle;
   column_ = 0;
+  measure_ = TextMeasure::bytes;
   block_fill_ = 0;
   truncate_pending_ = true;
 }
@@ -97,7 +98,7 @@ void ColumnWriter::create(std::string_view name, const run::CallSite& where) {
 void ColumnWriter::write_text_slowly(std::string_view text, const run::CallSite& where) {
   if (!open_) fail(run::BAD_FILE_NAME_OR_NUMBER, where);
   append(text, where);
-  column_ = column_after(column_, text);  // wraps from 255 to 0 without a line end
+  column_ = counted(column_, text);  // wraps from 255 to 0 without a line end
 }
 
 void ColumnWriter::end_line_slowly(const run::CallSite& where) {

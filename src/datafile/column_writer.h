@@ -8,6 +8,7 @@
 #include "datafile/block_size.h"
 #include "datafile/byte_kernels.h"
 #include "datafile/channel_table.h"
+#include "datafile/text_places.h"
 #include "datafile/write_behind.h"
 #include "platform/file_system.h"
 #include "run/call_site.h"
@@ -18,11 +19,13 @@ namespace de103::datafile {
 // Writes the report file on channel 2: texts, CR LF line ends and tab stops reached with blanks.
 //
 // `column` counts the printable bytes (20h and up) since the last line end or CR, modulo 256;
-// a target of tab_to left of it starts a new line first. Bytes wait in a block and reach the
-// file when a byte arrives for a full block and at close; the file is cut to length 0 just
-// before the first block goes out, so an existing report survives until then. A refused block
-// is reported by the operation that handed it over, though with a file system that writes
-// behind the writer the report may come with a later operation.
+// a target of tab_to left of it starts a new line first. A writer that measures in places
+// (measure_in) counts the places of the characters instead, the text read as UTF-8
+// (text_places.h): a text of bytes from 20h to 7Fh counts the same either way. Bytes wait in a
+// block and reach the file when a byte arrives for a full block and at close; the file is cut to
+// length 0 just before the first block goes out, so an existing report survives until then. A
+// refused block is reported by the operation that handed it over, though with a file system that
+// writes behind the writer the report may come with a later operation.
 class ColumnWriter final : public OpenChannel {
  public:
   static constexpr int FILE_LINE_WIDTH = 255;
@@ -39,7 +42,7 @@ class ColumnWriter final : public OpenChannel {
     check_run();
     if (open_ && text.size() <= FILE_BLOCK_SIZE - block_fill_) [[likely]] {
       block_fill_ = static_cast<std::size_t>(put_text(block_ + block_fill_, text) - block_);
-      column_ = column_after(column_, text);
+      column_ = counted(column_, text);
       return;
     }
     write_text_slowly(text, where);
@@ -74,21 +77,23 @@ class ColumnWriter final : public OpenChannel {
   // begin_span checks the run once, for all of them, and tells whether they fit in the block as
   // it stands; if so, the Span makes them, straight into the block, without a check, a look for
   // room or a hand-over, and end_span takes its bytes and counter. If not, the ordinary
-  // operations make them.
-  class Span {
+  // operations make them. A span counts as `Measure` says, as the writer it is made for does.
+  template <TextMeasure Measure>
+  class BasicSpan {
    public:
+    static constexpr TextMeasure MEASURE = Measure;
     void write_text(std::string_view text) {
       out_ = put_text(out_, text);
-      column_ = column_after(column_, text);
+      column_ = column_after<Measure>(column_, text);
     }
     // A text followed by at least READ_AHEAD readable bytes, whatever they hold: a short one
     // is moved, and told free of control bytes, as one or two 32-byte stretches.
     template <ByteKernel Kernel = DefaultByteKernel>
     [[gnu::always_inline]] void write_readable_text(std::string_view text) {
-      if (!put_readable_text<Kernel>(out_, column_, text)) write_text(text);
+      if (!put_readable_text<Kernel, Measure>(out_, column_, text)) write_text(text);
     }
-    // A text known to hold no byte below 20h, followed by at least READ_AHEAD readable bytes:
-    // one of up to 64 bytes is moved as one or two 32-byte stretches.
+    // A text known to hold only bytes from 20h to 7Fh, followed by at least READ_AHEAD readable
+    // bytes: one of up to 64 bytes is moved as one or two 32-byte stretches.
     void write_printable_text(std::string_view text) {
       const std::size_t n = text.size();
       if (n <= 32) {
@@ -112,7 +117,8 @@ class ColumnWriter final : public OpenChannel {
     // short: each column's blanks up to its tab stop `stops[column]` and its value of `values`
     // (for an empty one `mark`, two bytes with READ_AHEAD readable ones behind), exactly as
     // reach and write_readable_text write them, while the stop lies at or right of the counter
-    // and the value is at most 32 bytes free of control bytes. Each value has READ_AHEAD
+    // and the value is at most 32 bytes free of control bytes (and, counted in places, of bytes
+    // above 7Fh, which are left to write_readable_text). Each value has READ_AHEAD
     // readable bytes behind it. Returns the first column not written, for the ordinary
     // operations to go on with.
     template <ByteKernel Kernel = DefaultByteKernel>
@@ -135,9 +141,10 @@ class ColumnWriter final : public OpenChannel {
           std::memcpy(blank_end, BLANK_STRETCH, 32);
           blank_end += 32;
         }
-        const std::uint64_t controls =
-            Kernel::copy_32(cell, value.data()) & ((std::uint64_t{1} << n) - 1);
-        if (controls != 0) break;
+        std::uint64_t controls = Kernel::copy_32(cell, value.data());
+        if constexpr (Measure == TextMeasure::places)
+          controls |= Kernel::high_bytes_32(value.data());
+        if ((controls & ((std::uint64_t{1} << n) - 1)) != 0) break;
         // The blanks up to the next stop, in the bytes behind the value.
         std::memcpy(cell + n, BLANK_STRETCH, 32);
         out = cell + n;
@@ -154,8 +161,8 @@ class ColumnWriter final : public OpenChannel {
     // A span of memory of one's own, from `out` on, the counter standing at `column`: it lays
     // out the same bytes as into the writer's block, and needs room for them and ROOM_SLACK
     // more.
-    static Span into(char* out, std::uint8_t column) {
-      Span span;
+    static BasicSpan into(char* out, std::uint8_t column) {
+      BasicSpan span;
       span.out_ = out;
       span.column_ = column;
       return span;
@@ -168,15 +175,19 @@ class ColumnWriter final : public OpenChannel {
     char* out_ = nullptr;
     std::uint8_t column_ = 0;
   };
+  using Span = BasicSpan<TextMeasure::bytes>;
+  using PlacesSpan = BasicSpan<TextMeasure::places>;
   static constexpr std::size_t READ_AHEAD = 32;
-  bool begin_span(std::size_t bytes, Span& span) {
+  template <TextMeasure Measure>
+  bool begin_span(std::size_t bytes, BasicSpan<Measure>& span) {
     check_run();
     if (!open_ || bytes + ROOM_SLACK > FILE_BLOCK_SIZE - block_fill_) return false;
     span.out_ = block_ + block_fill_;
     span.column_ = column_;
     return true;
   }
-  void end_span(const Span& span) {
+  template <TextMeasure Measure>
+  void end_span(const BasicSpan<Measure>& span) {
     block_fill_ = static_cast<std::size_t>(span.out_ - block_);
     column_ = span.column_;
   }
@@ -204,12 +215,13 @@ class ColumnWriter final : public OpenChannel {
     ColumnWriter& writer_;
     const run::CallSite where_;
   };
-  // Makes put(out), operations whose bytes are at most `bytes` as for begin_span, on a Span into
-  // the block when they fit in it, else on the ordinary operations, told `where`.
-  template <class Put>
+  // Makes put(out), operations whose bytes are at most `bytes` as for begin_span, on a span into
+  // the block when they fit in it, else on the ordinary operations, told `where`. `Measure` is
+  // the writer's own (measure_in).
+  template <TextMeasure Measure = TextMeasure::bytes, class Put>
   [[gnu::always_inline]] void write_bounded(std::size_t bytes, Put&& put,
                                             const run::CallSite& where = run::CallSite::current()) {
-    if (Span span; begin_span(bytes, span)) {
+    if (BasicSpan<Measure> span; begin_span(bytes, span)) {
       put(span);
       end_span(span);
     } else {
@@ -239,6 +251,10 @@ class ColumnWriter final : public OpenChannel {
     if (blocks_) blocks_->set_checks(checks);
   }
   std::uint8_t column() const { return column_; }
+  // How the counter counts the texts written from now on: in bytes (as from each create on) or
+  // in the places of the characters of UTF-8.
+  void measure_in(TextMeasure measure) { measure_ = measure; }
+  TextMeasure measure() const { return measure_; }
   // The counter value that tab_to(n) aims at: it writes at most that many blanks.
   static std::uint8_t tab_stop(int n) {
     int target = n < 0 ? 0 : n;
@@ -248,17 +264,35 @@ class ColumnWriter final : public OpenChannel {
 
  private:
   // The counter after a text: printable bytes add 1 each (modulo 256), a CR sets it to 0. Most
-  // texts hold no control byte at all, which the kernel tells.
+  // texts hold no control byte at all, which the kernel tells. In places, the characters behind
+  // the last CR add their places (a CR is never part of a longer character).
+  template <TextMeasure Measure = TextMeasure::bytes>
   static std::uint8_t column_after(std::uint8_t column, std::string_view text) {
-    if (!DefaultByteKernel::has_control_byte(text.data(), text.size()))
-      return static_cast<std::uint8_t>(column + text.size());
-    const std::size_t carriage_return = text.rfind('\r');
-    if (carriage_return != std::string_view::npos) {
-      column = 0;
-      text.remove_prefix(carriage_return + 1);
+    if constexpr (Measure == TextMeasure::places) {
+      if (is_plain_ascii(text.data(), text.size())) [[likely]]
+        return static_cast<std::uint8_t>(column + text.size());
+      const std::size_t carriage_return = text.rfind('\r');
+      if (carriage_return != std::string_view::npos) {
+        column = 0;
+        text.remove_prefix(carriage_return + 1);
+      }
+      return static_cast<std::uint8_t>(column + mixed_text_places(text));
+    } else {
+      if (!DefaultByteKernel::has_control_byte(text.data(), text.size()))
+        return static_cast<std::uint8_t>(column + text.size());
+      const std::size_t carriage_return = text.rfind('\r');
+      if (carriage_return != std::string_view::npos) {
+        column = 0;
+        text.remove_prefix(carriage_return + 1);
+      }
+      for (const char c : text) column += static_cast<unsigned char>(c) >= 0x20;
+      return column;
     }
-    for (const char c : text) column += static_cast<unsigned char>(c) >= 0x20;
-    return column;
+  }
+  // column_after by the writer's own measure.
+  std::uint8_t counted(std::uint8_t column, std::string_view text) const {
+    return measure_ == TextMeasure::places ? column_after<TextMeasure::places>(column, text)
+                                           : column_after(column, text);
   }
   static std::uint64_t load8(const char* p) {
     std::uint64_t word;
@@ -294,17 +328,23 @@ class ColumnWriter final : public OpenChannel {
   }
   // Moves a text of at most 64 bytes with READ_AHEAD readable bytes behind it, with room for its
   // bytes and ROOM_SLACK more at `out`, and counts it; false, doing nothing, for a longer one.
-  template <ByteKernel Kernel>
+  template <ByteKernel Kernel, TextMeasure Measure>
   [[gnu::always_inline]] static bool put_readable_text(char*& out, std::uint8_t& column,
                                                        std::string_view text) {
     const std::size_t n = text.size();
     if (n > 64) return false;
     std::uint64_t controls = Kernel::copy_32(out, text.data());
     if (n > 32) controls |= std::uint64_t{Kernel::copy_32(out + 32, text.data() + 32)} << 32;
+    // In places, a byte above 7Fh needs the characters counted.
+    if constexpr (Measure == TextMeasure::places) {
+      controls |= Kernel::high_bytes_32(text.data());
+      if (n > 32) controls |= std::uint64_t{Kernel::high_bytes_32(text.data() + 32)} << 32;
+    }
     // Only the text's own bytes count.
     if (n < 64) controls &= (std::uint64_t{1} << n) - 1;
     out += n;
-    column = controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after(column, text);
+    column =
+        controls == 0 ? static_cast<std::uint8_t>(column + n) : column_after<Measure>(column, text);
     return true;
   }
   // Copies a text to `out`, which has room for it; texts of up to 64 bytes without a library
@@ -366,6 +406,7 @@ class ColumnWriter final : public OpenChannel {
   std::size_t block_fill_ = 0;
   bool truncate_pending_ = false;
   std::uint8_t column_ = 0;
+  TextMeasure measure_ = TextMeasure::bytes;
 };
 
 }  // namespace de103::datafile

@@ -9,6 +9,7 @@
 
 #include "conversion/conversion_support.h"
 #include "conversion/passes.h"
+#include "conversion/utf8_fixtures.h"
 #include "support/fault_file_system.h"
 #include "support/lcg.h"
 
@@ -142,6 +143,34 @@ std::string random_file(testing::Lcg& random, bool with_failure) {
   return content;
 }
 
+// Files of records in UTF-8: names of multi-byte characters (two, three and four bytes, combining
+// marks, invalid bytes), many of them long enough to break, so that characters stand across the
+// boundaries of blocks and parts, and values whose places are fewer than their bytes.
+std::string random_utf8_file(testing::Lcg& random) {
+  const std::string pieces[] = {"a",
+                                "Fund",
+                                " ",
+                                "\xC3\xA9",
+                                "e\xCC\x81",
+                                "\xE2\x80\x93",
+                                "\xCE\xB8",
+                                "\xD0\x96",
+                                "\xE4\xB8\xAD",
+                                "\xF0\x9F\x93\x88",
+                                "\xFF",
+                                "\xE4\xB8"};
+  std::string content = "Name,Code,Note\n";
+  const int records = 50 + static_cast<int>(random.below(300));
+  for (int i = 0; i < records; ++i) {
+    std::string name = "N";
+    for (auto n = random.below(30); n > 0; --n) name += pieces[random.below(std::size(pieces))];
+    std::string note;
+    for (auto n = random.below(6); n > 0; --n) note += pieces[3 + random.below(9)];
+    content += name + "," + std::to_string(i) + "," + note + (i % 5 == 0 ? "\r\n" : "\n");
+  }
+  return content;
+}
+
 const WorkSharing TINY_PARTS[] = {
     {2, 1, 13, 13},
     {3, 1, 97, 97},
@@ -163,6 +192,45 @@ TEST(CsvPasses, SharedPassesAndTinyBlocksGiveWhatTheReaderAloneGives) {
     EXPECT_EQ(convert(content, CSV_TITLED, sharing, chunk), alone);
     EXPECT_EQ(convert(content, CSV_TITLED, {}, chunk), alone);
   }
+}
+
+TEST(CsvPasses, Utf8FilesSharedAndInTinyBlocksGiveWhatTheReaderAloneGives) {
+  testing::Lcg random(2028);
+  for (int round = 0; round < 10; ++round) {
+    const std::string content = random_utf8_file(random);
+    const Converted alone = convert(content, CSV_TITLED);
+    ASSERT_FALSE(alone.failure);
+    const WorkSharing& sharing = TINY_PARTS[round % std::size(TINY_PARTS)];
+    const std::size_t chunk = 1 + random.below(round % 2 ? 7 : 300);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(sharing.threads) +
+                 " threads, parts of " + std::to_string(sharing.part_bytes) + ", reads of " +
+                 std::to_string(chunk));
+    EXPECT_EQ(convert(content, CSV_TITLED, sharing, chunk), alone);
+    EXPECT_EQ(convert(content, CSV_TITLED, {}, chunk), alone);
+  }
+}
+
+TEST(CsvPasses, Utf8TextMeasuredInPlaces) {
+  for (const test_support::Utf8Fixture& fixture : test_support::utf8_fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const Converted expected{std::nullopt, 0, fixture.report};
+    EXPECT_EQ(convert(fixture.content, CSV_TITLED), expected);
+    for (const WorkSharing& sharing : TINY_PARTS) {
+      EXPECT_EQ(convert(fixture.content, CSV_TITLED, sharing, 3), expected);
+    }
+  }
+}
+
+TEST(CsvPasses, WithoutCsvTheSameBytesAreMeasuredAndCleanedAsBytes) {
+  // The provider's reading of the same name: widths in bytes, the first byte above 127 a blank.
+  EXPECT_EQ(convert("Name,Code\r\nEst\xC3\xA9"
+                    "e,E\r\n",
+                    {.csv = false, .title = "T"})
+                .report,
+            "\r\n T\r\n\r\n Name                                    Code\r\n"
+            " Est e  ...............................  E");
+  EXPECT_EQ(convert("City,Code\r\nZ\xC3\xBCrich,Z\r\n", {.csv = false, .title = "T"}).report,
+            "\r\n T\r\n\r\n City    Code\r\n Z\xC3\xBCrich Z");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "conversion/conversion_support.h"
 #include "support/byte_kernel_test.h"
+#include "support/lcg.h"
 
 namespace de103::conversion {
 namespace {
@@ -172,6 +173,75 @@ TEST(WriteNameCellThenNextColumn, NextValueOfA39ByteNameGoesToTheNextLine) {
 
 TEST(WriteNameCellThenNextColumn, NextValueOfAShortNameStandsAtColumn42) {
   EXPECT_EQ(write_cell("Alpha", "12.5").bytes, " Alpha  " + std::string(31, '.') + "  12.5");
+}
+
+// --- The cell measured in places
+
+// write_cell for a name read as UTF-8, through a writer that counts in places.
+WrittenCell write_cell_in_places(std::string_view name, std::string_view after = {}) {
+  PassFiles files;
+  files.writer.create("CELL.TXT");
+  files.writer.measure_in(datafile::TextMeasure::places);
+  files.writer.tab_to(2);
+  write_name_cell_in_places(files.writer, name);
+  const int column = files.writer.column() + 1;
+  if (!after.empty()) {
+    files.writer.tab_to(42);
+    files.writer.write_text(after);
+  }
+  files.writer.close();
+  return {files.fs.files.at("C:\\CELL.TXT"), column};
+}
+
+std::string replaced(std::string text, char letter, std::string_view by) {
+  std::string out;
+  for (const char c : text) {
+    if (c == letter) {
+      out += by;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(WriteNameCellInPlaces, CharactersOfOnePlaceLayOutAsLettersWhateverTheirBytes) {
+  // Random names of letters and blanks: with each x one character of one place but two, three
+  // or four bytes (or with a combining mark behind it, or an invalid byte), the cell and the
+  // writer's place are those of the plain name in bytes, the x replaced.
+  const std::string_view ones[] = {"\xCE\xB1", "\xE2\x80\x93", "e\xCC\x81", "\xFF",
+                                   "\xF0\x90\x8D\x88"};
+  de103::testing::Lcg random(35);
+  for (int round = 0; round < 3000; ++round) {
+    std::string name = "a";
+    for (auto n = random.below(46); n > 0; --n) name += "ax  "[random.below(4)];
+    const std::string_view one = ones[round % std::size(ones)];
+    const WrittenCell bytes = write_cell(name, "1");
+    const WrittenCell places = write_cell_in_places(replaced(name, 'x', one), "1");
+    EXPECT_EQ(places.bytes, replaced(bytes.bytes, 'x', one)) << name;
+    EXPECT_EQ(places.writer_column, bytes.writer_column) << name;
+  }
+}
+
+TEST(WriteNameCellInPlaces, WideCharactersTakeTwoPlacesOfTheBreakAndTheLeader) {
+  const std::string wide = "\xE4\xB8\xAD";  // 中
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += wide;
+  // 20 places, a blank, 8 places, a blank, 8 places: the second blank reaches 39 and breaks.
+  const std::string name = ten + " " + ten.substr(0, 12) + " " + ten.substr(0, 12);
+  EXPECT_EQ(write_cell_in_places(name).bytes, " " + ten + " " + ten.substr(0, 12) + "\r\n " +
+                                                  ten.substr(0, 12) + "  " + std::string(27, '.'));
+  // 17 wide characters, 34 places: never broken, and 2 dots.
+  std::string seventeen;
+  for (int i = 0; i < 17; ++i) seventeen += wide;
+  const WrittenCell cell = write_cell_in_places(seventeen, "1");
+  EXPECT_EQ(cell.bytes, " " + seventeen + "  .." + "  1");
+  EXPECT_EQ(cell.writer_column, 40);
+  // Only the byte 20h is a blank: a no-break space and an ideographic space are not.
+  EXPECT_EQ(write_cell_in_places(ten + "\xC2\xA0" + ten).bytes,
+            " " + ten + "\xC2\xA0" + ten + "  ");
+  EXPECT_EQ(write_cell_in_places(ten + "\xE3\x80\x80" + ten).bytes,
+            " " + ten + "\xE3\x80\x80" + ten + "  ");
 }
 
 }  // namespace

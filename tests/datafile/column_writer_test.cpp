@@ -550,3 +550,59 @@ TEST(ColumnWriterCreate, RefusesTheFileTheReaderHoldsUnderAnotherName) {
 
 }  // namespace
 }  // namespace de103::datafile
+
+namespace de103::datafile {
+namespace {
+
+TEST_F(ColumnWriterTest, MeasuredInPlacesTheCounterCountsTheCharactersOfUtf8) {
+  const struct {
+    std::string text;
+    int column_after;  // from a fresh line
+  } cases[] = {
+      {"Fund", 4},
+      {"Est\xC3\xA9"
+       "e",
+       5},
+      {"e\xCC\x81", 1},
+      {"\xE4\xB8\xAD\xE5\x9B\xBD", 4},
+      {"\xF0\x9F\x93\x88 up", 5},
+      {"\xFF\xFE", 2},
+      {"a\tb", 2},
+      {"\xE4\xB8\xAD\r\xC3\xA9", 1},  // a CR sets it to 0
+      {std::string(100, 'x') + std::string(60, '\0') + "\xE4\xB8\xAD", 102},
+  };
+  for (const auto& c : cases) {
+    writer.create("ZK.TXT");
+    writer.measure_in(TextMeasure::places);
+    writer.write_text(c.text);
+    EXPECT_EQ(writer.column(), c.column_after) << ::testing::PrintToString(c.text);
+    // The same through a span into the block.
+    writer.end_line();
+    ColumnWriter::PlacesSpan span;
+    ASSERT_TRUE(writer.begin_span(c.text.size() + 64, span));
+    std::string padded = c.text + std::string(ColumnWriter::READ_AHEAD, ' ');
+    span.write_readable_text(std::string_view(padded.data(), c.text.size()));
+    writer.end_span(span);
+    EXPECT_EQ(writer.column(), c.column_after) << ::testing::PrintToString(c.text);
+    writer.close();
+    // A new report counts in bytes again.
+    writer.create("ZK.TXT");
+    writer.write_text(c.text);
+    EXPECT_EQ(writer.measure(), TextMeasure::bytes);
+    writer.close();
+  }
+  // The counter wraps from 255 to 0 as in bytes.
+  writer.create("ZK.TXT");
+  writer.measure_in(TextMeasure::places);
+  std::string wide;
+  for (int i = 0; i < 130; ++i) wide += "\xE4\xB8\xAD";
+  writer.write_text(wide);
+  EXPECT_EQ(writer.column(), 260 % 256);
+  writer.tab_to(10);
+  EXPECT_EQ(writer.column(), 9);
+  writer.close();
+  EXPECT_EQ(report(), wide + "     ");
+}
+
+}  // namespace
+}  // namespace de103::datafile
