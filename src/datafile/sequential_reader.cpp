@@ -208,9 +208,10 @@ std::string_view SequentialReader::finish(Gathered result, std::string_view text
                                           const run::CallSite& where) {
   switch (result) {
     case Gathered::nothing:
-      run::fail_run(run::INPUT_PAST_END, where);
+      run::fail_run_at(run::INPUT_PAST_END, offset(), where);
     case Gathered::too_long:
-      run::fail_run(run::ILLEGAL_FUNCTION_CALL, where);
+      // At the byte that did not fit, the last one taken.
+      run::fail_run_at(run::ILLEGAL_FUNCTION_CALL, offset() - 1, where);
     case Gathered::complete:
       break;
   }
@@ -261,7 +262,7 @@ std::size_t SequentialReader::read_csv_header(const run::CallSite& where) {
   const CsvHeader header = count_csv_header(*this, bytes, line_ends);
   if (header.failure != CsvFailure::none) fail_csv(header.failure, header.line, 0, 0, where);
   line_ends_ += line_ends;
-  if (header.columns == 0) run::fail_run(run::INPUT_PAST_END, where);
+  if (header.columns == 0) run::fail_run_at(run::INPUT_PAST_END, offset(), where);
   return header.columns;
 }
 
@@ -327,6 +328,7 @@ void SequentialReader::fail_csv(CsvFailure failure, std::uint64_t line_ends, std
           std::to_string(values) + " values, the header has " + std::to_string(column_count),
           where);
     case CsvFailure::no_room:
+      run::fail_run_at_line(run::OUT_OF_STRING_SPACE, line, {}, where);
     case CsvFailure::none:
       break;
   }

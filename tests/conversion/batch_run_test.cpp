@@ -102,15 +102,17 @@ std::pair<std::string, std::string> dialogue_of(const std::string& input) {
 TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
   std::string long_list = crlf_lines({"Long list", "Name,Price"});
   for (int i = 0; i < 45; ++i) long_list += "\"Fund, number " + std::to_string(i) + "\",1.0\r\n";
-  const std::string inputs[] = {
-      fund_price_list(),
-      long_list,
-      crlf_lines({"Title", "A,B,C", "1,,3", ",,", "4,5,6"}),
-      crlf_lines({"Title only"}),                       // pass 1 fails
-      crlf_lines({"Title", "A,B,C", "1,2"}),            // pass 2 fails inside a record
-      "Title\nName,Price\n" + std::string(40000, 'x'),  // a line too long
+  // Each input, and where a failure is met, the line that the command line tells beside the
+  // dialogue's message.
+  const std::pair<std::string, std::string> inputs[] = {
+      {fund_price_list(), ""},
+      {long_list, ""},
+      {crlf_lines({"Title", "A,B,C", "1,,3", ",,", "4,5,6"}), ""},
+      {crlf_lines({"Title only"}), "line 1: "},             // pass 1 fails
+      {crlf_lines({"Title", "A,B,C", "1,2"}), "line 3: "},  // pass 2 fails inside a record
+      {"Title\nName,Price\n" + std::string(40000, 'x'), "line 3: "},  // a line too long
   };
-  for (const std::string& input : inputs) {
+  for (const auto& [input, line] : inputs) {
     SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
     const auto [report, message] = dialogue_of(input);
     FaultFileSystem fs;
@@ -127,7 +129,7 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
       // A hint may follow the failure's own line.
       EXPECT_EQ(batch.exit_code, 255);
       EXPECT_EQ(batch.errors.substr(0, batch.errors.find('\n') + 1),
-                "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
+                "de103: Downloads/Fund Prices 2008.csv: " + line + message + "\n");
     }
     EXPECT_EQ(fs.open_count(), 0u);
   }
@@ -146,7 +148,7 @@ TEST(BatchRun, TriesEveryFileAndTellsEachFailureByItsName) {
   EXPECT_EQ(batch.exit_code, 255);
   EXPECT_EQ(batch.errors,
             "de103: missing.csv: File not found\n"
-            "de103: short.csv: Input past end of file\n"
+            "de103: short.csv: line 1: Input past end of file\n"
             "de103: : Bad file name or number\n");
   EXPECT_EQ(fs.files.at("a.TXT"), dialogue_of(fund_price_list()).first);
   EXPECT_EQ(fs.files.at("data/b.TXT"), fs.files.at("a.TXT"));
@@ -292,23 +294,23 @@ TEST(BatchRun, GivesAHintBehindAFailureWhoseCauseTheInputShows) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::pair<std::string, std::string> cases[] = {
       {"Title\nName,Price\nA,1\n",
-       "de103: zk.csv: Input past end of file\n"
+       "de103: zk.csv: line 3: Input past end of file\n"
        "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"},
       // From 32 KB on, the file read as one line is too long a line.
       {"Title\nName,Price\n" + std::string(40000, 'x') + "\n",
-       "de103: zk.csv: Illegal function call\n"
+       "de103: zk.csv: line 3: Illegal function call\n"
        "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"},
       // The value splits in two: the last record runs short.
       {crlf_lines({"Title", "Name,Price", "\"Fund \"\"A\"\"\",1", "B,2"}),
-       "de103: zk.csv: Input past end of file\n"
+       "de103: zk.csv: line 4: Input past end of file\n"
        "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"},
       {bom + "Name,Price\n\"a\"\"b\",1\n",
-       "de103: zk.csv: Input past end of file\n"
+       "de103: zk.csv: line 2: Input past end of file\n"
        "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"
        "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"
        "de103: hint: a byte-order mark stands in front of the header: give --csv\n"},
       // Nothing shows why a prepared file ends inside a record.
-      {crlf_lines({"Title", "A,B,C", "1,2"}), "de103: zk.csv: Input past end of file\n"},
+      {crlf_lines({"Title", "A,B,C", "1,2"}), "de103: zk.csv: line 3: Input past end of file\n"},
   };
   for (const auto& [input, errors] : cases) {
     SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));

@@ -32,13 +32,16 @@ using test_support::ZK_NAMES;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 
-// The number of the failure that `body` ends with, if any, and its place into `place`.
+// The number of the failure that `body` ends with, if any, its place into `place`, and the
+// byte of the input where it was met, if it tells one, into `offset`.
 template <class Body>
-std::optional<int> failure_at(std::string& place, Body&& body) {
+std::optional<int> failure_at(std::string& place, std::optional<std::uint64_t>& offset,
+                              Body&& body) {
   try {
     body();
   } catch (const run::RunError& error) {
     place = error.place().text();
+    offset = error.offset();
     return error.number();
   }
   return std::nullopt;
@@ -47,6 +50,7 @@ std::optional<int> failure_at(std::string& place, Body&& body) {
 struct Measured {
   std::optional<int> failure;
   std::string failure_place;
+  std::optional<std::uint64_t> failure_offset;
   std::uint64_t refused_position = 0;  // of the read refused once, if one was
   Layout layout;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader
@@ -75,7 +79,7 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
   Measured measured;
-  measured.failure = failure_at(measured.failure_place, [&] {
+  measured.failure = failure_at(measured.failure_place, measured.failure_offset, [&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     const std::uint64_t before = fs.bytes_read;
     const std::uint64_t before_here = read_by_run(fs);
@@ -131,6 +135,7 @@ void expect_same_as_alone(const std::string& content, const std::string& descrip
     const std::string with = description + ", " + sharing_text(sharing);
     const Measured shared = measure(content, sharing, read_chunk);
     EXPECT_EQ(shared.failure, alone.failure) << with;
+    EXPECT_EQ(shared.failure_offset, alone.failure_offset) << with;
     EXPECT_EQ(shared.layout.widths, alone.layout.widths) << with;
     EXPECT_EQ(shared.layout.title, alone.layout.title) << with;
     EXPECT_TRUE(shared.all_closed) << with;
@@ -139,9 +144,9 @@ void expect_same_as_alone(const std::string& content, const std::string& descrip
 
 // Bytes drawn mostly from those the field rules treat apart, in records of a few columns.
 std::string random_file(testing::Lcg& random, std::size_t lines) {
-  static const std::string PIECES[] = {
-      "Alpha", "7.25", " ",    ",",  ",",      ",",           "\"",  "\"a,b\"", "\r\n",
-      "\r\n",  "\r",   "\n",   "\t", {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,",   "Fund Inc"};
+  static const std::string PIECES[] = {"Alpha", "7.25",    " ",    ",",          ",",  ",",
+                                       "\"",    "\"a,b\"", "\r\n", "\r\n",       "\r", "\n",
+                                       "\t",    {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,", "Fund Inc"};
   std::string text = "Title, of the list\r\nName,Ticker,Price\r\n";
   for (std::size_t line = 0; line < lines; ++line) {
     const std::size_t pieces = random.below(12);
@@ -157,8 +162,8 @@ std::string random_file(testing::Lcg& random, std::size_t lines) {
 std::string fund_list(std::size_t records) {
   std::string text = crlf_lines({"Fund prices", "Name,Ticker,Price,Yield"});
   for (std::size_t i = 0; i < records; ++i) {
-    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) +
-            "," + std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
+    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) + "," +
+            std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
   }
   return text;
 }
@@ -172,8 +177,7 @@ std::string wide_header(int columns) {
 
 // A title, a header row of `columns` names and `records` lines of `columns` fields, field
 // (row, column) being `field(row, column)`.
-std::string wide_file(int columns, int records,
-                      const std::function<std::string(int, int)>& field) {
+std::string wide_file(int columns, int records, const std::function<std::string(int, int)>& field) {
   std::string text = crlf_lines({"Wide rows", wide_header(columns)});
   for (int row = 0; row < records; ++row) {
     for (int column = 0; column < columns; ++column) {
@@ -210,38 +214,43 @@ std::vector<TrickyFile> tricky_files() {
        crlf_lines({"T", "A,B,"}) +
            rows(3000, [](int i) { return "1," + std::string(i % 13, 'y') + ",\r\n"; })},
       {"bare line feeds", "T\r\nA,B\r\n" + std::string(3000, 'a') + "\n1,2\n3,4\r\n"},
-      {"empty lines", crlf_lines({"T", "A,B"}) +
-                          rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
+      {"empty lines",
+       crlf_lines({"T", "A,B"}) + rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
       {"a Name column with names to clean and wrap",
-       crlf_lines({"T", "Name,Price"}) + rows(3000, [](int i) {
-         return "Fund\xAE " + std::string(i % 71, 'n') + "  Trust,1." + std::to_string(i) + "\r\n";
-       })},
+       crlf_lines({"T", "Name,Price"}) + rows(3000,
+                                              [](int i) {
+                                                return "Fund\xAE " + std::string(i % 71, 'n') +
+                                                       "  Trust,1." + std::to_string(i) + "\r\n";
+                                              })},
       {"an end-of-text byte in the middle", list.substr(0, list.size() / 2) + "\x1A" +
-                                               "a very long field that is never read,1,2,3\r\n" +
-                                               list.substr(list.size() / 2)},
+                                                "a very long field that is never read,1,2,3\r\n" +
+                                                list.substr(list.size() / 2)},
       {"an end-of-text byte at a line start",
        list.substr(0, list.find("\r\n", list.size() / 3) + 2) + "\x1AZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
       {"a record cut short at the end", list + "Lonely"},
       {"blanks behind the last line end", list + "   "},
       {"an empty line at the end", list + "\r\n"},
-      {"a field too long in the middle", list.substr(0, list.size() / 2) +
-                                              std::string(40000, 'L') + "\r\n" +
-                                              list.substr(list.size() / 2)},
+      {"a field too long in the middle", list.substr(0, list.size() / 2) + std::string(40000, 'L') +
+                                             "\r\n" + list.substr(list.size() / 2)},
       {"no line end at all after the header", "T\r\nA,B\r\n" + std::string(200000, 'x') + ",1"},
       {"a file that ends without a line end", list + "Last,L,1,2"},
       {"nothing after the header", "T\r\nA,B\r\n"},
       // Records far longer than a part: each crosses its part's end, where its fields are taken
       // one at a time.
-      {"wide rows", wide_file(1500, 40, [](int row, int column) {
-         return column % 7 == 3 ? std::string() : std::to_string(row * column % 1000);
-       })},
+      {"wide rows", wide_file(1500, 40,
+                              [](int row, int column) {
+                                return column % 7 == 3 ? std::string()
+                                                       : std::to_string(row * column % 1000);
+                              })},
       {"wide rows of fields for the byte rules",
-       wide_file(900, 30, [](int row, int column) {
-         return (row + column) % 5 == 0 ? std::string("\"1\0", 3) : "\"q" + std::to_string(column);
-       })},
-      {"one field per line", crlf_lines({"T", wide_header(700)}) + rows(40 * 700, [](int i) {
-                               return std::to_string(i % 13) + "\r\n";
-                             })},
+       wide_file(900, 30,
+                 [](int row, int column) {
+                   return (row + column) % 5 == 0 ? std::string("\"1\0", 3)
+                                                  : "\"q" + std::to_string(column);
+                 })},
+      {"one field per line",
+       crlf_lines({"T", wide_header(700)}) +
+           rows(40 * 700, [](int i) { return std::to_string(i % 13) + "\r\n"; })},
   };
 }
 
@@ -276,7 +285,8 @@ TEST(SharedWidthScan, StaysWithTheReaderAloneForSmallFilesOrOneThread) {
 }
 
 TEST(SharedWidthScan, MeasuresWhatTheReaderAloneMeasuresWhereverTheFileIsSplit) {
-  for (const TrickyFile& file : tricky_files()) expect_same_as_alone(file.content, file.description);
+  for (const TrickyFile& file : tricky_files())
+    expect_same_as_alone(file.content, file.description);
 }
 
 TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
@@ -380,8 +390,8 @@ ReadInParts read_lines_in_parts(
     return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
   };
   const SharedParts::Running running =
-      parts.start([&](std::size_t worker, std::size_t slot,
-                      datafile::SequentialReader& part_reader, std::uint64_t limit) {
+      parts.start([&](std::size_t worker, std::size_t slot, datafile::SequentialReader& part_reader,
+                      std::uint64_t limit) {
         before_part(worker, limit);
         kept[slot].clear();
         return read_part(part_reader, limit, kept[slot]);
@@ -499,8 +509,7 @@ TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) 
 class SignalInReadsInPlace : public testing::ForwardingFileSystem {
  public:
   static constexpr int INTERRUPTS = 100;
-  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks,
-                       std::thread::id thread)
+  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks, std::thread::id thread)
       : ForwardingFileSystem(inner), checks_(checks), thread_(thread) {}
   platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
                                    std::size_t size) override {
@@ -560,6 +569,7 @@ TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheR
 struct Written {
   std::optional<int> failure;
   std::string failure_place;
+  std::optional<std::uint64_t> failure_offset;
   std::uint64_t refused_position = 0;  // of the read refused once, if one was
   std::string report;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader in pass 3
@@ -569,9 +579,12 @@ struct Written {
   bool all_closed = false;
 };
 
-// The three passes over `content`, the last shared as far as `sharing` allows.
+// The three passes over `content`, the last shared as far as `sharing` allows; without
+// `measured`, pass 3 follows pass 1 at once, every column of width 8, so that it meets the
+// failures of the reading that pass 2 would meet first.
 Written convert(const std::string& content, const WorkSharing& sharing,
-                std::size_t read_chunk = SIZE_MAX, const Faults& faults = {}) {
+                std::size_t read_chunk = SIZE_MAX, const Faults& faults = {},
+                bool measured = true) {
   testing::FaultFileSystem fs;
   fs.transfers_on_threads = true;
   fs.read_chunk = read_chunk;
@@ -581,9 +594,13 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   datafile::SequentialReader reader(fs, channels);
   datafile::ColumnWriter writer(fs, channels);
   Written written;
-  written.failure = failure_at(written.failure_place, [&] {
+  written.failure = failure_at(written.failure_place, written.failure_offset, [&] {
     Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
-    scan_column_widths(reader, "ZK.CSV", layout);
+    if (measured) {
+      scan_column_widths(reader, "ZK.CSV", layout);
+    } else {
+      std::fill(layout.widths.begin(), layout.widths.end(), 8);
+    }
     const std::uint64_t before = fs.bytes_read;
     const std::uint64_t before_here = read_by_run(fs);
     ReportWriter(reader, writer).write_report(ZK_NAMES, layout, sharing);
@@ -615,8 +632,22 @@ void expect_report_as_alone(const std::string& content, const std::string& descr
     const std::string with = description + ", " + sharing_text(sharing);
     const Written shared = convert(content, sharing, read_chunk);
     EXPECT_EQ(shared.failure, alone.failure) << with;
+    EXPECT_EQ(shared.failure_offset, alone.failure_offset) << with;
     EXPECT_TRUE(shared.report == alone.report) << with;
     EXPECT_EQ(shared.writes, alone.writes) << with;
+    EXPECT_TRUE(shared.all_closed) << with;
+  }
+  // A failure of the reading is met by pass 2 first: the rows must meet it at the same byte.
+  if (!alone.failure) return;
+  const Written rows_alone = convert(content, {}, read_chunk, {}, false);
+  EXPECT_EQ(rows_alone.failure, alone.failure) << description;
+  EXPECT_EQ(rows_alone.failure_offset, alone.failure_offset) << description;
+  for (const WorkSharing& sharing : SHARINGS) {
+    const std::string with = description + ", unmeasured, " + sharing_text(sharing);
+    const Written shared = convert(content, sharing, read_chunk, {}, false);
+    EXPECT_EQ(shared.failure, rows_alone.failure) << with;
+    EXPECT_EQ(shared.failure_offset, rows_alone.failure_offset) << with;
+    EXPECT_TRUE(shared.report == rows_alone.report) << with;
     EXPECT_TRUE(shared.all_closed) << with;
   }
 }
@@ -682,7 +713,8 @@ TEST(SharedReport, ShareAgainBehindAPartThatDoesNotHold) {
 TEST(SharedReport, WriteTheWorkedExamplesAsTheReaderAlone) {
   expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
   std::string blocks = crlf_lines({"T", "Code,Value"});
-  for (int i = 1; i <= 21; ++i) blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 21; ++i)
+    blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
   expect_report_as_alone(blocks, "21 records");
 }
 
@@ -765,7 +797,8 @@ TEST(SharedReport, AReadRefusedOnceIsTheRunsFailure) {
       if (holds_records(sharing)) {
         EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
         EXPECT_TRUE(shared.report == alone_there.report)
-            << with << ": " << shared.report.size() << " bytes, alone " << alone_there.report.size();
+            << with << ": " << shared.report.size() << " bytes, alone "
+            << alone_there.report.size();
       } else {
         // A part's first read begins in the part in front, which may have been written already:
         // then the run fails at its next step behind it.

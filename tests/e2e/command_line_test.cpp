@@ -179,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingFolder", {"nowhere/zk.csv"}, "de103: nowhere/zk.csv: Path not found\n"},
         FailureCase{"Folder", {"folder.csv"}, "de103: folder.csv: Path/File access error\n"},
         FailureCase{"EmptyName", {""}, "de103: : Bad file name or number\n"},
-        FailureCase{"EndsInsideARecord", {"cut.csv"}, "de103: cut.csv: Input past end of file\n"},
+        FailureCase{
+            "EndsInsideARecord", {"cut.csv"}, "de103: cut.csv: line 4: Input past end of file\n"},
         FailureCase{"Several",
                     {"title.csv", "missing.csv"},
-                    "de103: title.csv: Input past end of file\n"
+                    "de103: title.csv: line 1: Input past end of file\n"
                     "de103: missing.csv: File not found\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -245,12 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
     Signs, InputAsDownloaded,
     ::testing::Values(
         AdviceCase{"LfLineEnds", "Title\nName,Price\nAlpha,1\nBeta,2\n", 255,
-                   "de103: zk.csv: Input past end of file\n" + LF_HINT},
+                   "de103: zk.csv: line 4: Input past end of file\n" + LF_HINT},
         AdviceCase{"LfLineEndsFrom32KB", "Title\nName,Price\n" + std::string(33000, 'x') + "\n",
-                   255, "de103: zk.csv: Illegal function call\n" + LF_HINT},
+                   255, "de103: zk.csv: line 3: Illegal function call\n" + LF_HINT},
         AdviceCase{"DoubledQuoteThatFails",
                    "Title\r\nName,Price\r\n\"Fund \"\"A\"\"\",1\r\nBeta,2\r\n", 255,
-                   "de103: zk.csv: Input past end of file\n"
+                   "de103: zk.csv: line 4: Input past end of file\n"
                    "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"},
         AdviceCase{"DoubledQuoteThatConverts",
                    "Title\r\nName,Price\r\n\"W. H. \"\"Bud\"\" Barron\",1\r\n", 0,
