@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,9 @@ class LineCounter {
   std::uint64_t line() const { return line_ends_before_last_ + 1; }
 
  private:
+  // Counts the `n` bytes from p, none of them the byte to reach.
+  void count(const char* p, std::size_t n);
+
   std::uint64_t taken_ = 0;
   std::uint64_t line_ends_ = 0;              // in front of the next byte, but a CR behind
   std::uint64_t line_ends_before_last_ = 0;  // in front of the last byte taken

@@ -135,6 +135,91 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
   }
 }
 
+// --- The line of a failure of the reading ---------------------------------------------------
+
+// A header row of `columns` names.
+std::string header_of(int columns) {
+  std::string header = "a";
+  for (int column = 1; column < columns; ++column) header += ",a";
+  return header;
+}
+
+TEST(BatchRun, TellsThePhysicalLineOfTheInputWhereItsReadingFailed) {
+  const InputForm csv{true, std::nullopt};
+  const InputForm titled{false, "T"};
+  const struct {
+    const char* what;
+    std::string input;
+    InputForm form;
+    const char* line;  // in front of the message
+  } cases[] = {
+      {"a record cut short", crlf_lines({"T", "A,B,C", "1,2,3", "4,5"}), {}, "line 4: "},
+      {"a record cut short without a line end", "T\r\nA,B\r\n1,2\r\n3", {}, "line 4: "},
+      {"blanks behind the last line end", "T\r\nA,B\r\n1,2\r\n   ", {}, "line 4: "},
+      {"an empty file", "", {}, "line 1: "},
+      {"a title alone", "T\r\n", {}, "line 1: "},
+      {"an end-of-text byte inside a record",
+       "T\r\nA,B\r\n1,2\r\n3\x1A,4\r\n5,6\r\n",
+       {},
+       "line 4: "},
+      {"an end-of-text byte at a line start",
+       "T\r\nA,B\r\n1\r\n\x1A"
+       "2\r\n",
+       {},
+       "line 4: "},
+      // Lines end at a lone CR and at an LF too, also inside quotes and where the reading
+      // joins lines.
+      {"lines that end in a lone CR", "T\rA,B\r1,2\r3", {}, "line 4: "},
+      {"lines that end in LF only", "T\nA,B\n1,2\n3,4\n", {}, "line 4: "},
+      {"a quoted value holding line ends", "T\r\nA,B\r\n\"x\ny\r\nz\",1\r\n2", {}, "line 6: "},
+      {"a line too long", "T\nA,B\n1,2\n" + std::string(40000, 'x'), {}, "line 4: "},
+      {"a field too long",
+       crlf_lines({"T", "A,B", "1,2"}) + "3," + std::string(40000, 'x'),
+       {},
+       "line 4: "},
+      {"a header of too many columns", crlf_lines({"T", header_of(16383), "1"}), {}, "line 2: "},
+      // The file's own lines, whatever the title.
+      {"a titled file cut short", crlf_lines({"A,B", "1,2", "3"}), titled, "line 3: "},
+      {"a titled header of too many columns", crlf_lines({header_of(16383), "1"}), titled,
+       "line 1: "},
+      // Standard CSV: the line of the record, or of the value whose quote is not closed.
+      {"a CSV header of too many columns",
+       "\n\n" + header_of(16383) + "\n1\n",
+       {true, "T"},
+       "line 3: "},
+      {"a CSV file without a record", "T\nA,B\n\n\n", csv, "line 4: "},
+      {"a CSV file without a header", "T\n", csv, "line 1: "},
+      {"a CSV record of too many values", "T\r\nA,B\r\n1,2\r\n3,4,5\r\n", csv, "line 4: "},
+      {"a CSV title too long", std::string(40000, 't') + "\nA\n1\n", csv, "line 1: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Alone, and shared between threads in tiny parts.
+    for (const WorkSharing& sharing : {WorkSharing{}, WorkSharing{4, 1, 97, 97}}) {
+      FaultFileSystem fs;
+      hold_host_files(fs, {{"zk.csv", c.input}});
+      fs.transfers_on_threads = true;
+      CapturedOutput errors;
+      EXPECT_EQ(run_batch({"zk.csv"}, std::nullopt, fs, errors, nullptr, sharing, c.form), 255);
+      const std::string first = errors.bytes.substr(0, errors.bytes.find('\n') + 1);
+      const std::string told = std::string("de103: zk.csv: ") + c.line;
+      EXPECT_EQ(first.substr(0, told.size()), told)
+          << first << "with " << sharing.threads << " threads";
+      EXPECT_EQ(fs.open_count(), 0u);
+    }
+  }
+}
+
+TEST(BatchRun, TellsNoLineForAFailureOfTheHostOrOfTheReport) {
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"zk.csv", crlf_lines({"T", "A,B", "1,2"})}});
+  fs.read_fault = FaultFileSystem::ReadFault{"zk.csv", 2, 12, platform::Refusal::hardware};
+  fs.disk_room = 3;
+  EXPECT_EQ(convert(fs, {"zk.csv"}).errors, "de103: zk.csv: Device I/O error\n");
+  fs.read_fault.reset();
+  EXPECT_EQ(convert(fs, {"zk.csv"}).errors, "de103: zk.TXT: Disk full\n");
+}
+
 // --- Several files, and where their reports go ---------------------------------------------
 
 TEST(BatchRun, TriesEveryFileAndTellsEachFailureByItsName) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
+#include "support/lcg.h"
 
 namespace de103::datafile {
 namespace {
@@ -74,6 +76,40 @@ TEST(LineOfByte, CountsEveryLineEndInFrontOfTheByte) {
       }
       EXPECT_EQ(counter.line(), c.line) << "in blocks of " << block;
     }
+  }
+}
+
+// The line of the byte at `offset` by the plain rule, one byte after the other.
+std::uint64_t plain_line_of(std::string_view bytes, std::uint64_t offset) {
+  std::uint64_t target = std::min<std::uint64_t>(offset, bytes.find('\x1A'));
+  if (target >= bytes.size()) {
+    if (bytes.empty()) return 1;
+    target = bytes.size() - 1;
+  }
+  std::uint64_t line = 1;
+  for (std::uint64_t i = 0; i < target; ++i) {
+    line += bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n');
+  }
+  return line;
+}
+
+TEST(LineOfByte, CountsRandomBytesInAnyBlocksAsThePlainRule) {
+  // Runs of line ends across the 64 bytes that are looked at together, and across blocks.
+  static const char BYTES[] = {'\r', '\n', 'x', ',', '"', '\r', '\n'};
+  ::de103::testing::Lcg random(29);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t size = random.below(400);
+    for (std::size_t i = 0; i < size; ++i) bytes += BYTES[random.below(std::size(BYTES))];
+    if (round % 4 == 0 && size > 0) bytes[random.below(size)] = '\x1A';
+    const std::uint64_t offset = round % 5 == 0 ? run::AT_DATA_END : random.below(size + 2);
+    const std::size_t block = 1 + random.below(200);
+    LineCounter counter;
+    for (std::size_t at = 0; at < bytes.size(); at += block) {
+      if (counter.take(std::string_view(bytes).substr(at, block), offset)) break;
+    }
+    EXPECT_EQ(counter.line(), plain_line_of(bytes, offset))
+        << ::testing::PrintToString(bytes) << " at " << offset << " in blocks of " << block;
   }
 }
 

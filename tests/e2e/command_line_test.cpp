@@ -213,6 +213,46 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedReport,
                                                        "de103: folder: Path/File access error\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- The line of a failure of the reading ----------------------------------------------------
+
+struct FarFailure {
+  const char* name;
+  std::string inserted;
+  bool at_end;
+  const char* message;
+};
+
+void PrintTo(const FarFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Far beyond 8 MB, in a part of the file that another thread reads (where the processors allow
+// it), the line is that of the byte where the reading met the failure.
+class FarIntoALargeFile : public ::testing::TestWithParam<FarFailure> {};
+
+TEST_P(FarIntoALargeFile, AFailureTellsItsLine) {
+  const FarFailure& c = GetParam();
+  const std::size_t size = std::size_t{12} << 20;
+  const LargeInput input = large_input_with(size, c.at_end ? size : size * 3 / 4, c.inserted);
+  TempDir dir;
+  dir.write("big.csv", input.content);
+  const RunResult run = run_de103_with(dir, {"big.csv"});
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.err,
+            "de103: big.csv: line " + std::to_string(input.line) + ": " + c.message + "\n");
+  EXPECT_GE(input.content.find(c.inserted), std::size_t{8} << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FarIntoALargeFile,
+    ::testing::Values(
+        FarFailure{"AFieldTooLong", "Fund far down," + std::string(40000, 'L') + "\r\n", false,
+                   "Illegal function call"},
+        FarFailure{"AnEndOfTextByteInsideARecord", "Fund far down,T\x1A,1\r\n", false,
+                   "Input past end of file"},
+        FarFailure{"ARecordCutShortAtTheEnd", "Lonely", true, "Input past end of file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Hints and warnings ---------------------------------------------------------------------
 
 struct AdviceCase {
