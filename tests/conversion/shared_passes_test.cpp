@@ -144,9 +144,9 @@ void expect_same_as_alone(const std::string& content, const std::string& descrip
 
 // Bytes drawn mostly from those the field rules treat apart, in records of a few columns.
 std::string random_file(testing::Lcg& random, std::size_t lines) {
-  static const std::string PIECES[] = {"Alpha", "7.25",    " ",    ",",          ",",  ",",
-                                       "\"",    "\"a,b\"", "\r\n", "\r\n",       "\r", "\n",
-                                       "\t",    {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,", "Fund Inc"};
+  static const std::string PIECES[] = {
+      "Alpha", "7.25", " ",    ",",  ",",      ",",           "\"",  "\"a,b\"", "\r\n",
+      "\r\n",  "\r",   "\n",   "\t", {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,",   "Fund Inc"};
   std::string text = "Title, of the list\r\nName,Ticker,Price\r\n";
   for (std::size_t line = 0; line < lines; ++line) {
     const std::size_t pieces = random.below(12);
@@ -162,8 +162,8 @@ std::string random_file(testing::Lcg& random, std::size_t lines) {
 std::string fund_list(std::size_t records) {
   std::string text = crlf_lines({"Fund prices", "Name,Ticker,Price,Yield"});
   for (std::size_t i = 0; i < records; ++i) {
-    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) + "," +
-            std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
+    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) +
+            "," + std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
   }
   return text;
 }
@@ -177,7 +177,8 @@ std::string wide_header(int columns) {
 
 // A title, a header row of `columns` names and `records` lines of `columns` fields, field
 // (row, column) being `field(row, column)`.
-std::string wide_file(int columns, int records, const std::function<std::string(int, int)>& field) {
+std::string wide_file(int columns, int records,
+                      const std::function<std::string(int, int)>& field) {
   std::string text = crlf_lines({"Wide rows", wide_header(columns)});
   for (int row = 0; row < records; ++row) {
     for (int column = 0; column < columns; ++column) {
@@ -214,43 +215,38 @@ std::vector<TrickyFile> tricky_files() {
        crlf_lines({"T", "A,B,"}) +
            rows(3000, [](int i) { return "1," + std::string(i % 13, 'y') + ",\r\n"; })},
       {"bare line feeds", "T\r\nA,B\r\n" + std::string(3000, 'a') + "\n1,2\n3,4\r\n"},
-      {"empty lines",
-       crlf_lines({"T", "A,B"}) + rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
+      {"empty lines", crlf_lines({"T", "A,B"}) +
+                          rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
       {"a Name column with names to clean and wrap",
-       crlf_lines({"T", "Name,Price"}) + rows(3000,
-                                              [](int i) {
-                                                return "Fund\xAE " + std::string(i % 71, 'n') +
-                                                       "  Trust,1." + std::to_string(i) + "\r\n";
-                                              })},
+       crlf_lines({"T", "Name,Price"}) + rows(3000, [](int i) {
+         return "Fund\xAE " + std::string(i % 71, 'n') + "  Trust,1." + std::to_string(i) + "\r\n";
+       })},
       {"an end-of-text byte in the middle", list.substr(0, list.size() / 2) + "\x1A" +
-                                                "a very long field that is never read,1,2,3\r\n" +
-                                                list.substr(list.size() / 2)},
+                                               "a very long field that is never read,1,2,3\r\n" +
+                                               list.substr(list.size() / 2)},
       {"an end-of-text byte at a line start",
        list.substr(0, list.find("\r\n", list.size() / 3) + 2) + "\x1AZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
       {"a record cut short at the end", list + "Lonely"},
       {"blanks behind the last line end", list + "   "},
       {"an empty line at the end", list + "\r\n"},
-      {"a field too long in the middle", list.substr(0, list.size() / 2) + std::string(40000, 'L') +
-                                             "\r\n" + list.substr(list.size() / 2)},
+      {"a field too long in the middle", list.substr(0, list.size() / 2) +
+                                              std::string(40000, 'L') + "\r\n" +
+                                              list.substr(list.size() / 2)},
       {"no line end at all after the header", "T\r\nA,B\r\n" + std::string(200000, 'x') + ",1"},
       {"a file that ends without a line end", list + "Last,L,1,2"},
       {"nothing after the header", "T\r\nA,B\r\n"},
       // Records far longer than a part: each crosses its part's end, where its fields are taken
       // one at a time.
-      {"wide rows", wide_file(1500, 40,
-                              [](int row, int column) {
-                                return column % 7 == 3 ? std::string()
-                                                       : std::to_string(row * column % 1000);
-                              })},
+      {"wide rows", wide_file(1500, 40, [](int row, int column) {
+         return column % 7 == 3 ? std::string() : std::to_string(row * column % 1000);
+       })},
       {"wide rows of fields for the byte rules",
-       wide_file(900, 30,
-                 [](int row, int column) {
-                   return (row + column) % 5 == 0 ? std::string("\"1\0", 3)
-                                                  : "\"q" + std::to_string(column);
-                 })},
-      {"one field per line",
-       crlf_lines({"T", wide_header(700)}) +
-           rows(40 * 700, [](int i) { return std::to_string(i % 13) + "\r\n"; })},
+       wide_file(900, 30, [](int row, int column) {
+         return (row + column) % 5 == 0 ? std::string("\"1\0", 3) : "\"q" + std::to_string(column);
+       })},
+      {"one field per line", crlf_lines({"T", wide_header(700)}) + rows(40 * 700, [](int i) {
+                               return std::to_string(i % 13) + "\r\n";
+                             })},
   };
 }
 
@@ -285,8 +281,7 @@ TEST(SharedWidthScan, StaysWithTheReaderAloneForSmallFilesOrOneThread) {
 }
 
 TEST(SharedWidthScan, MeasuresWhatTheReaderAloneMeasuresWhereverTheFileIsSplit) {
-  for (const TrickyFile& file : tricky_files())
-    expect_same_as_alone(file.content, file.description);
+  for (const TrickyFile& file : tricky_files()) expect_same_as_alone(file.content, file.description);
 }
 
 TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
@@ -390,8 +385,8 @@ ReadInParts read_lines_in_parts(
     return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
   };
   const SharedParts::Running running =
-      parts.start([&](std::size_t worker, std::size_t slot, datafile::SequentialReader& part_reader,
-                      std::uint64_t limit) {
+      parts.start([&](std::size_t worker, std::size_t slot,
+                      datafile::SequentialReader& part_reader, std::uint64_t limit) {
         before_part(worker, limit);
         kept[slot].clear();
         return read_part(part_reader, limit, kept[slot]);
@@ -509,7 +504,8 @@ TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) 
 class SignalInReadsInPlace : public testing::ForwardingFileSystem {
  public:
   static constexpr int INTERRUPTS = 100;
-  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks, std::thread::id thread)
+  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks,
+                       std::thread::id thread)
       : ForwardingFileSystem(inner), checks_(checks), thread_(thread) {}
   platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
                                    std::size_t size) override {
@@ -713,8 +709,7 @@ TEST(SharedReport, ShareAgainBehindAPartThatDoesNotHold) {
 TEST(SharedReport, WriteTheWorkedExamplesAsTheReaderAlone) {
   expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
   std::string blocks = crlf_lines({"T", "Code,Value"});
-  for (int i = 1; i <= 21; ++i)
-    blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 21; ++i) blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
   expect_report_as_alone(blocks, "21 records");
 }
 
@@ -797,8 +792,7 @@ TEST(SharedReport, AReadRefusedOnceIsTheRunsFailure) {
       if (holds_records(sharing)) {
         EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
         EXPECT_TRUE(shared.report == alone_there.report)
-            << with << ": " << shared.report.size() << " bytes, alone "
-            << alone_there.report.size();
+            << with << ": " << shared.report.size() << " bytes, alone " << alone_there.report.size();
       } else {
         // A part's first read begins in the part in front, which may have been written already:
         // then the run fails at its next step behind it.
