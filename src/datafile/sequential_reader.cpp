@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datafile/block_size.h"
+#include "datafile/file_lines.h"
 #include "datafile/file_name_rules.h"
 #include "datafile/refusal_failures.h"
 #include "run/run_error.h"
@@ -339,16 +340,17 @@ std::optional<std::uint64_t> SequentialReader::count_line_ends(std::uint64_t off
   try {
     SequentialReader counter(file_system_, channels_);
     counter.open_shared(*this, 0);
-    std::uint64_t line_ends = 0;
-    int previous = 0;
-    for (std::uint64_t at = 0; at < offset; ++at) {
-      const int b = counter.next_byte();
-      if (b == END_OF_DATA) break;
-      if (b == '\n' ? previous != '\r' : b == '\r') ++line_ends;
-      previous = b;
+    // A block at a time; `offset`, where a read began, lies in front of the data's end.
+    LineCounter lines;
+    while (counter.next_byte() != END_OF_DATA) {
+      counter.unread_byte();
+      const std::string_view block(counter.block_ + counter.position_,
+                                   counter.valid_ - counter.position_);
+      counter.position_ = counter.valid_;
+      if (lines.take(block, offset)) break;
     }
     counter.close();
-    return line_ends;
+    return lines.line() - 1;
   } catch (...) {
     return std::nullopt;
   }
