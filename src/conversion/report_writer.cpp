@@ -84,8 +84,8 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout, const Wo
     rows.put_rows(*this, std::numeric_limits<std::uint64_t>::max(), false);
   }
   // The provider's file reads a record behind the header whatever follows; a CSV file's reading
-  // has found none.
-  // At the data's end, whose place the reader does not hold where the rows' threads read up to it.
+  // has found none, and fails at the data's end (where the reader need not stand: the rows'
+  // threads may have read up to it).
   if (form.csv && !wrote_row_) {
     run::fail_run_at(run::INPUT_PAST_END, run::AT_DATA_END, run::CallSite::current());
   }
