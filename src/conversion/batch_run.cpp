@@ -8,6 +8,7 @@
 #include "conversion/passes.h"
 #include "conversion/run_frame.h"
 #include "datafile/channel_table.h"
+#include "datafile/file_lines.h"
 #include "datafile/refusal_failures.h"
 #include "platform/standard_output_file_system.h"
 #include "platform/standard_streams.h"
@@ -70,6 +71,16 @@ bool failed_reading(const run::RunError& error) {
          number == run::SUBSCRIPT_OUT_OF_RANGE;
 }
 
+// The line of the input where `error` was met, when it tells one; counted only now, from the
+// file's start up to the byte where it was met, so that the reading never counts lines for it.
+std::optional<std::uint64_t> line_of_failure(const run::RunError& error,
+                                             platform::FileSystem& file_system,
+                                             const FileNames& names) {
+  if (error.line() > 0) return error.line();
+  if (!error.offset() || error.file() != run::FailedFile::input) return std::nullopt;
+  return datafile::line_of_byte(file_system, names.input_name, *error.offset());
+}
+
 constexpr std::string_view HINT_DANGLING_REPORT =
     "the report is a symbolic link to a file that does not exist, which is not made: remove the "
     "link, or give -o another REPORT";
@@ -106,9 +117,9 @@ int run_batch(const std::vector<std::string>& files, const std::optional<std::st
     std::optional<run::RunError> failure;  // the run's own, the first told
     const auto tell = [&](const run::RunError& error) {
       const bool of_report = error.file() == run::FailedFile::report;
-      errors.write(failure_line(
-          of_report ? report_title(file, report) : input_title(file), error.message(),
-          error.line() > 0 ? std::optional(error.line()) : std::nullopt, error.detail()));
+      errors.write(failure_line(of_report ? report_title(file, report) : input_title(file),
+                                error.message(), line_of_failure(error, file_system, names),
+                                error.detail()));
       if (of_report && error.number() == run::FILE_NOT_FOUND &&
           file_system.dangling_link(names.output_name)) {
         errors.write(hint_line(HINT_DANGLING_REPORT));

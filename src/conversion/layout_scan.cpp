@@ -44,19 +44,26 @@ std::string_view read_title(datafile::SequentialReader& reader, const InputForm&
 }
 
 int scan_column_count(datafile::SequentialReader& reader, const datafile::InputName& input_name,
-                      const InputForm& form) {
+                      const InputForm& form, std::uint64_t* header_end) {
   reader.open(input_name);
   read_title(reader, form);
   // More columns than an int counts fail as too many for the tables all the same.
   const int columns =
       form.csv ? static_cast<int>(std::min<std::size_t>(reader.read_csv_header(), MAX_COLUMN_COUNT))
                : count_header_columns(reader.read_line());
+  if (header_end) *header_end = reader.offset();
   reader.close();
   return columns;
 }
 
-Layout make_layout(int column_count, const run::CallSite& where) {
-  if (column_count >= MAX_COLUMN_COUNT) run::fail_run(run::SUBSCRIPT_OUT_OF_RANGE, where);
+Layout make_layout(int column_count, std::optional<std::uint64_t> header_end,
+                   const run::CallSite& where) {
+  if (column_count >= MAX_COLUMN_COUNT) {
+    if (header_end && *header_end > 0) {
+      run::fail_run_at(run::SUBSCRIPT_OUT_OF_RANGE, *header_end - 1, where);
+    }
+    run::fail_run(run::SUBSCRIPT_OUT_OF_RANGE, where);
+  }
   Layout layout;
   layout.column_count = column_count;
   run::allocate_or_fail(run::OUT_OF_MEMORY, where, [&] {

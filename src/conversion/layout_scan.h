@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +30,15 @@ struct Layout {
 // line's very last byte opens no further column; an empty line is one column.
 int count_header_columns(std::string_view header_line);
 
-// Pass 1: opens the input, reads the title and the header line, and counts the columns.
+// Pass 1: opens the input, reads the title and the header line, and counts the columns; into
+// `header_end`, when given, the offset in the input behind the header line.
 int scan_column_count(datafile::SequentialReader& reader, const datafile::InputName& input_name,
-                      const InputForm& form = {});
+                      const InputForm& form = {}, std::uint64_t* header_end = nullptr);
 
-// The layout tables for `column_count` columns, every width 0; 9 when there are too many.
-Layout make_layout(int column_count, const run::CallSite& where = run::CallSite::current());
+// The layout tables for `column_count` columns, every width 0; 9 when there are too many, met
+// at the header line's last byte where `header_end` tells where that line ends.
+Layout make_layout(int column_count, std::optional<std::uint64_t> header_end = std::nullopt,
+                   const run::CallSite& where = run::CallSite::current());
 
 // Pass 2: reads the whole input and keeps the title and the width of every column. A record
 // whose first field is empty is blank and not measured (but in a CSV file, which has no blank

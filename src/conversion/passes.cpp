@@ -1,5 +1,7 @@
 #include "conversion/passes.h"
 
+#include <cstdint>
+
 #include "conversion/layout_scan.h"
 #include "conversion/report_writer.h"
 
@@ -8,7 +10,9 @@ namespace de103::conversion {
 void run_passes(datafile::SequentialReader& reader, datafile::ColumnWriter& writer,
                 const FileNames& names, const WorkSharing& sharing, const InputForm& form) {
   const datafile::InputName input_name(names.input_name, names.long_name);
-  Layout layout = make_layout(scan_column_count(reader, input_name, form));
+  std::uint64_t header_end = 0;
+  const int columns = scan_column_count(reader, input_name, form, &header_end);
+  Layout layout = make_layout(columns, header_end);
   scan_column_widths(reader, input_name, layout, sharing, form);
   ReportWriter(reader, writer).write_report(names, layout, sharing, form);
 }

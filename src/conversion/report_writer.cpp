@@ -54,7 +54,7 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout, const Wo
     run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(),
                           [&] { csv_header.resize(layout.headers.size()); });
     if (!reader_.read_record(csv_header.data(), csv_header.size())) {
-      run::fail_run(run::INPUT_PAST_END, run::CallSite::current());
+      run::fail_run_at(run::INPUT_PAST_END, reader_.offset(), run::CallSite::current());
     }
   }
   for (std::size_t column = 0; column < layout.headers.size(); ++column) {
@@ -91,8 +91,11 @@ void ReportWriter::write_report(const FileNames& names, Layout& layout, const Wo
     rows.put_rows(*this, std::numeric_limits<std::uint64_t>::max(), false);
   }
   // The provider's file reads a record behind the header whatever follows; a CSV file's reading
-  // has found none.
-  if (form.csv && !wrote_row_) run::fail_run(run::INPUT_PAST_END, run::CallSite::current());
+  // has found none, and fails at the data's end (where the reader need not stand: the rows'
+  // threads may have read up to it).
+  if (form.csv && !wrote_row_) {
+    run::fail_run_at(run::INPUT_PAST_END, run::AT_DATA_END, run::CallSite::current());
+  }
   reader_.close();
   writer_.close();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datafile/block_size.h"
+#include "datafile/file_lines.h"
 #include "datafile/file_name_rules.h"
 #include "datafile/refusal_failures.h"
 #include "run/run_error.h"
@@ -215,9 +216,10 @@ std::string_view SequentialReader::finish(Gathered result, std::string_view text
                                           const run::CallSite& where) {
   switch (result) {
     case Gathered::nothing:
-      run::fail_run(run::INPUT_PAST_END, where);
+      run::fail_run_at(run::INPUT_PAST_END, offset(), where);
     case Gathered::too_long:
-      run::fail_run(run::ILLEGAL_FUNCTION_CALL, where);
+      // At the byte that did not fit, the last one taken.
+      run::fail_run_at(run::ILLEGAL_FUNCTION_CALL, offset() - 1, where);
     case Gathered::complete:
       break;
   }
@@ -268,7 +270,7 @@ std::size_t SequentialReader::read_csv_header(const run::CallSite& where) {
   const CsvHeader header = count_csv_header(*this, bytes, line_ends);
   if (header.failure != CsvFailure::none) fail_csv(header.failure, header.line, 0, 0, where);
   line_ends_ += line_ends;
-  if (header.columns == 0) run::fail_run(run::INPUT_PAST_END, where);
+  if (header.columns == 0) run::fail_run_at(run::INPUT_PAST_END, offset(), where);
   return header.columns;
 }
 
@@ -334,6 +336,7 @@ void SequentialReader::fail_csv(CsvFailure failure, std::uint64_t line_ends, std
           std::to_string(values) + " values, the header has " + std::to_string(column_count),
           where);
     case CsvFailure::no_room:
+      run::fail_run_at_line(run::OUT_OF_STRING_SPACE, line, {}, where);
     case CsvFailure::none:
       break;
   }
@@ -344,16 +347,17 @@ std::optional<std::uint64_t> SequentialReader::count_line_ends(std::uint64_t off
   try {
     SequentialReader counter(file_system_, channels_);
     counter.open_shared(*this, 0);
-    std::uint64_t line_ends = 0;
-    int previous = 0;
-    for (std::uint64_t at = 0; at < offset; ++at) {
-      const int b = counter.next_byte();
-      if (b == END_OF_DATA) break;
-      if (b == '\n' ? previous != '\r' : b == '\r') ++line_ends;
-      previous = b;
+    // A block at a time; `offset`, where a read began, lies in front of the data's end.
+    LineCounter lines;
+    while (counter.next_byte() != END_OF_DATA) {
+      counter.unread_byte();
+      const std::string_view block(counter.block_ + counter.position_,
+                                   counter.valid_ - counter.position_);
+      counter.position_ = counter.valid_;
+      if (lines.take(block, offset)) break;
     }
     counter.close();
-    return line_ends;
+    return lines.line() - 1;
   } catch (...) {
     return std::nullopt;
   }

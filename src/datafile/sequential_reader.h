@@ -46,6 +46,10 @@ struct InputName {
 // that read_field and read_fields return is followed by at least TEXT_READ_AHEAD readable
 // bytes, whatever they hold.
 //
+// The failures that the reading rules meet tell the offset of the byte where they were met
+// (RunError::offset): "Input past end of file" the data's end (its end-of-text byte, or the
+// file's end), "Illegal function call" the byte that did not fit.
+//
 // Readers of one file on several threads each write their own state for every field: each
 // takes cache lines of its own.
 class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenChannel {

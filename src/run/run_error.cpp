@@ -81,6 +81,10 @@ void fail_run_at_line(int number, std::uint64_t line, std::string detail, const 
   throw RunError(number, FailurePlace::of(where), FailedFile::input, line, std::move(detail));
 }
 
+void fail_run_at(int number, std::uint64_t offset, const CallSite& where) {
+  throw RunError(number, FailurePlace::of(where), FailedFile::input, 0, {}, offset);
+}
+
 void break_run() {
   throw RunBreak{};
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,16 +53,27 @@ struct FailurePlace {
 // file in its message; the dialogue's report names none.
 enum class FailedFile { input, report };
 
+// The place of a failure met at the end of the input's data, wherever that is: at its first
+// end-of-text byte, or behind its last byte.
+inline constexpr std::uint64_t AT_DATA_END = UINT64_MAX;
+
 // A failure of the run: raised where it happens by fail_run, caught once where the run is
 // framed (RunFrame), which reports it and ends the run with exit code 255.
 //
-// A failure of the input file's reading may tell the line of the file where it was met, and
+// A failure of the input file's reading may tell where in the file it was met, as a line or
+// as the offset of the byte whose line the command line counts only when it tells it, and
 // what the fixed message leaves out (the command line shows both; the failure report does not).
 class RunError {
  public:
   RunError(int number, FailurePlace place, FailedFile file = FailedFile::input,
-           std::uint64_t line = 0, std::string detail = {})
-      : number_(number), place_(place), file_(file), line_(line), detail_(std::move(detail)) {}
+           std::uint64_t line = 0, std::string detail = {},
+           std::optional<std::uint64_t> offset = std::nullopt)
+      : number_(number),
+        place_(place),
+        file_(file),
+        line_(line),
+        detail_(std::move(detail)),
+        offset_(offset) {}
   int number() const { return number_; }
   std::string_view message() const { return failure_message(number_); }
   FailurePlace place() const { return place_; }
@@ -70,6 +82,9 @@ class RunError {
   std::uint64_t line() const { return line_; }
   // Empty when there is nothing to add to the message.
   const std::string& detail() const { return detail_; }
+  // The byte of the input file where the failure was met, counted from 0 at the file's first
+  // byte, or AT_DATA_END; none when the failure tells no place in the file, or tells its line.
+  std::optional<std::uint64_t> offset() const { return offset_; }
 
  private:
   int number_;
@@ -77,12 +92,15 @@ class RunError {
   FailedFile file_;
   std::uint64_t line_;
   std::string detail_;
+  std::optional<std::uint64_t> offset_;
 };
 
 [[noreturn]] void fail_run(int number, const CallSite& where, FailedFile file = FailedFile::input);
 // A failure met at `line` of the input file, with what the message leaves out.
 [[noreturn]] void fail_run_at_line(int number, std::uint64_t line, std::string detail,
                                    const CallSite& where);
+// A failure of the input file's reading met at its byte `offset` (or AT_DATA_END).
+[[noreturn]] void fail_run_at(int number, std::uint64_t offset, const CallSite& where);
 
 // Returns what `allocate` returns; when it runs out of memory, fails the run with `number`
 // (OUT_OF_MEMORY, or OUT_OF_STRING_SPACE for a text) at `where`. For the operations that tell

@@ -102,15 +102,17 @@ std::pair<std::string, std::string> dialogue_of(const std::string& input) {
 TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
   std::string long_list = crlf_lines({"Long list", "Name,Price"});
   for (int i = 0; i < 45; ++i) long_list += "\"Fund, number " + std::to_string(i) + "\",1.0\r\n";
-  const std::string inputs[] = {
-      fund_price_list(),
-      long_list,
-      crlf_lines({"Title", "A,B,C", "1,,3", ",,", "4,5,6"}),
-      crlf_lines({"Title only"}),                       // pass 1 fails
-      crlf_lines({"Title", "A,B,C", "1,2"}),            // pass 2 fails inside a record
-      "Title\nName,Price\n" + std::string(40000, 'x'),  // a line too long
+  // Each input, and where a failure is met, the line that the command line tells beside the
+  // dialogue's message.
+  const std::pair<std::string, std::string> inputs[] = {
+      {fund_price_list(), ""},
+      {long_list, ""},
+      {crlf_lines({"Title", "A,B,C", "1,,3", ",,", "4,5,6"}), ""},
+      {crlf_lines({"Title only"}), "line 1: "},             // pass 1 fails
+      {crlf_lines({"Title", "A,B,C", "1,2"}), "line 3: "},  // pass 2 fails inside a record
+      {"Title\nName,Price\n" + std::string(40000, 'x'), "line 3: "},  // a line too long
   };
-  for (const std::string& input : inputs) {
+  for (const auto& [input, line] : inputs) {
     SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
     const auto [report, message] = dialogue_of(input);
     FaultFileSystem fs;
@@ -127,10 +129,95 @@ TEST(BatchRun, GivesTheDialoguesReportAndFailureForEveryInput) {
       // A hint may follow the failure's own line.
       EXPECT_EQ(batch.exit_code, 255);
       EXPECT_EQ(batch.errors.substr(0, batch.errors.find('\n') + 1),
-                "de103: Downloads/Fund Prices 2008.csv: " + message + "\n");
+                "de103: Downloads/Fund Prices 2008.csv: " + line + message + "\n");
     }
     EXPECT_EQ(fs.open_count(), 0u);
   }
+}
+
+// --- The line of a failure of the reading ---------------------------------------------------
+
+// A header row of `columns` names.
+std::string header_of(int columns) {
+  std::string header = "a";
+  for (int column = 1; column < columns; ++column) header += ",a";
+  return header;
+}
+
+TEST(BatchRun, TellsThePhysicalLineOfTheInputWhereItsReadingFailed) {
+  const InputForm csv{true, std::nullopt};
+  const InputForm titled{false, "T"};
+  const struct {
+    const char* what;
+    std::string input;
+    InputForm form;
+    const char* line;  // in front of the message
+  } cases[] = {
+      {"a record cut short", crlf_lines({"T", "A,B,C", "1,2,3", "4,5"}), {}, "line 4: "},
+      {"a record cut short without a line end", "T\r\nA,B\r\n1,2\r\n3", {}, "line 4: "},
+      {"blanks behind the last line end", "T\r\nA,B\r\n1,2\r\n   ", {}, "line 4: "},
+      {"an empty file", "", {}, "line 1: "},
+      {"a title alone", "T\r\n", {}, "line 1: "},
+      {"an end-of-text byte inside a record",
+       "T\r\nA,B\r\n1,2\r\n3\x1A,4\r\n5,6\r\n",
+       {},
+       "line 4: "},
+      {"an end-of-text byte at a line start",
+       "T\r\nA,B\r\n1\r\n\x1A"
+       "2\r\n",
+       {},
+       "line 4: "},
+      // Lines end at a lone CR and at an LF too, also inside quotes and where the reading
+      // joins lines.
+      {"lines that end in a lone CR", "T\rA,B\r1,2\r3", {}, "line 4: "},
+      {"lines that end in LF only", "T\nA,B\n1,2\n3,4\n", {}, "line 4: "},
+      {"a quoted value holding line ends", "T\r\nA,B\r\n\"x\ny\r\nz\",1\r\n2", {}, "line 6: "},
+      {"a line too long", "T\nA,B\n1,2\n" + std::string(40000, 'x'), {}, "line 4: "},
+      {"a field too long",
+       crlf_lines({"T", "A,B", "1,2"}) + "3," + std::string(40000, 'x'),
+       {},
+       "line 4: "},
+      {"a header of too many columns", crlf_lines({"T", header_of(16383), "1"}), {}, "line 2: "},
+      // The file's own lines, whatever the title.
+      {"a titled file cut short", crlf_lines({"A,B", "1,2", "3"}), titled, "line 3: "},
+      {"a titled header of too many columns", crlf_lines({header_of(16383), "1"}), titled,
+       "line 1: "},
+      // Standard CSV: the line of the record, or of the value whose quote is not closed.
+      {"a CSV header of too many columns",
+       "\n\n" + header_of(16383) + "\n1\n",
+       {true, "T"},
+       "line 3: "},
+      {"a CSV file without a record", "T\nA,B\n\n\n", csv, "line 4: "},
+      {"a CSV file without a header", "T\n", csv, "line 1: "},
+      {"a CSV record of too many values", "T\r\nA,B\r\n1,2\r\n3,4,5\r\n", csv, "line 4: "},
+      {"a CSV title too long", std::string(40000, 't') + "\nA\n1\n", csv, "line 1: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Alone, and shared between threads in tiny parts.
+    for (const WorkSharing& sharing : {WorkSharing{}, WorkSharing{4, 1, 97, 97}}) {
+      FaultFileSystem fs;
+      hold_host_files(fs, {{"zk.csv", c.input}});
+      fs.transfers_on_threads = true;
+      CapturedOutput errors;
+      EXPECT_EQ(run_batch({"zk.csv"}, std::nullopt, fs, errors, nullptr, sharing, c.form), 255);
+      const std::string first = errors.bytes.substr(0, errors.bytes.find('\n') + 1);
+      const std::string told = std::string("de103: zk.csv: ") + c.line;
+      EXPECT_EQ(first.substr(0, told.size()), told)
+          << first << "with " << sharing.threads << " threads";
+      EXPECT_EQ(fs.open_count(), 0u);
+    }
+  }
+}
+
+TEST(BatchRun, TellsNoLineForAFailureOfTheHostOrOfTheReport) {
+  FaultFileSystem fs;
+  hold_host_files(fs, {{"zk.csv", crlf_lines({"T", "A,B", "1,2"})}});
+  fs.read_fault = FaultFileSystem::ReadFault{"zk.csv", 2, 12, platform::Refusal::hardware};
+  fs.disk_room = 3;
+  EXPECT_EQ(convert(fs, {"zk.csv"}).errors, "de103: zk.csv: Device I/O error\n");
+  fs.read_fault.reset();
+  EXPECT_EQ(convert(fs, {"zk.csv"}).errors, "de103: zk.TXT: Disk full\n");
 }
 
 // --- Several files, and where their reports go ---------------------------------------------
@@ -146,7 +233,7 @@ TEST(BatchRun, TriesEveryFileAndTellsEachFailureByItsName) {
   EXPECT_EQ(batch.exit_code, 255);
   EXPECT_EQ(batch.errors,
             "de103: missing.csv: File not found\n"
-            "de103: short.csv: Input past end of file\n"
+            "de103: short.csv: line 1: Input past end of file\n"
             "de103: : Bad file name or number\n");
   EXPECT_EQ(fs.files.at("a.TXT"), dialogue_of(fund_price_list()).first);
   EXPECT_EQ(fs.files.at("data/b.TXT"), fs.files.at("a.TXT"));
@@ -292,23 +379,23 @@ TEST(BatchRun, GivesAHintBehindAFailureWhoseCauseTheInputShows) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::pair<std::string, std::string> cases[] = {
       {"Title\nName,Price\nA,1\n",
-       "de103: zk.csv: Input past end of file\n"
+       "de103: zk.csv: line 3: Input past end of file\n"
        "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"},
       // From 32 KB on, the file read as one line is too long a line.
       {"Title\nName,Price\n" + std::string(40000, 'x') + "\n",
-       "de103: zk.csv: Illegal function call\n"
+       "de103: zk.csv: line 3: Illegal function call\n"
        "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"},
       // The value splits in two: the last record runs short.
       {crlf_lines({"Title", "Name,Price", "\"Fund \"\"A\"\"\",1", "B,2"}),
-       "de103: zk.csv: Input past end of file\n"
+       "de103: zk.csv: line 4: Input past end of file\n"
        "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"},
       {bom + "Name,Price\n\"a\"\"b\",1\n",
-       "de103: zk.csv: Input past end of file\n"
+       "de103: zk.csv: line 2: Input past end of file\n"
        "de103: hint: the lines end in LF only: give --csv, or end the lines with CR LF\n"
        "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"
        "de103: hint: a byte-order mark stands in front of the header: give --csv\n"},
       // Nothing shows why a prepared file ends inside a record.
-      {crlf_lines({"Title", "A,B,C", "1,2"}), "de103: zk.csv: Input past end of file\n"},
+      {crlf_lines({"Title", "A,B,C", "1,2"}), "de103: zk.csv: line 3: Input past end of file\n"},
   };
   for (const auto& [input, errors] : cases) {
     SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));

@@ -33,13 +33,16 @@ using test_support::ZK_NAMES;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 
-// The number of the failure that `body` ends with, if any, and its place into `place`.
+// The number of the failure that `body` ends with, if any, its place into `place`, and the
+// byte of the input where it was met, if it tells one, into `offset`.
 template <class Body>
-std::optional<int> failure_at(std::string& place, Body&& body) {
+std::optional<int> failure_at(std::string& place, std::optional<std::uint64_t>& offset,
+                              Body&& body) {
   try {
     body();
   } catch (const run::RunError& error) {
     place = error.place().text();
+    offset = error.offset();
     return error.number();
   }
   return std::nullopt;
@@ -48,6 +51,7 @@ std::optional<int> failure_at(std::string& place, Body&& body) {
 struct Measured {
   std::optional<int> failure;
   std::string failure_place;
+  std::optional<std::uint64_t> failure_offset;
   std::uint64_t refused_position = 0;  // of the read refused once, if one was
   Layout layout;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader
@@ -76,7 +80,7 @@ Measured measure(const std::string& content, const WorkSharing& sharing,
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
   Measured measured;
-  measured.failure = failure_at(measured.failure_place, [&] {
+  measured.failure = failure_at(measured.failure_place, measured.failure_offset, [&] {
     measured.layout = make_layout(scan_column_count(reader, "ZK.CSV"));
     const std::uint64_t before = fs.bytes_read;
     const std::uint64_t before_here = read_by_run(fs);
@@ -132,6 +136,7 @@ void expect_same_as_alone(const std::string& content, const std::string& descrip
     const std::string with = description + ", " + sharing_text(sharing);
     const Measured shared = measure(content, sharing, read_chunk);
     EXPECT_EQ(shared.failure, alone.failure) << with;
+    EXPECT_EQ(shared.failure_offset, alone.failure_offset) << with;
     EXPECT_EQ(shared.layout.widths, alone.layout.widths) << with;
     EXPECT_EQ(shared.layout.title, alone.layout.title) << with;
     EXPECT_TRUE(shared.all_closed) << with;
@@ -564,6 +569,7 @@ TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheR
 struct Written {
   std::optional<int> failure;
   std::string failure_place;
+  std::optional<std::uint64_t> failure_offset;
   std::uint64_t refused_position = 0;  // of the read refused once, if one was
   std::string report;
   std::uint64_t bytes_read_plainly = 0;  // by the run's own reader in pass 3
@@ -573,9 +579,12 @@ struct Written {
   bool all_closed = false;
 };
 
-// The three passes over `content`, the last shared as far as `sharing` allows.
+// The three passes over `content`, the last shared as far as `sharing` allows; without
+// `measured`, pass 3 follows pass 1 at once, every column of width 8, so that it meets the
+// failures of the reading that pass 2 would meet first.
 Written convert(const std::string& content, const WorkSharing& sharing,
-                std::size_t read_chunk = SIZE_MAX, const Faults& faults = {}) {
+                std::size_t read_chunk = SIZE_MAX, const Faults& faults = {},
+                bool measured = true) {
   testing::FaultFileSystem fs;
   fs.transfers_on_threads = true;
   fs.read_chunk = read_chunk;
@@ -585,9 +594,13 @@ Written convert(const std::string& content, const WorkSharing& sharing,
   datafile::SequentialReader reader(fs, channels);
   datafile::ColumnWriter writer(fs, channels);
   Written written;
-  written.failure = failure_at(written.failure_place, [&] {
+  written.failure = failure_at(written.failure_place, written.failure_offset, [&] {
     Layout layout = make_layout(scan_column_count(reader, "ZK.CSV"));
-    scan_column_widths(reader, "ZK.CSV", layout);
+    if (measured) {
+      scan_column_widths(reader, "ZK.CSV", layout);
+    } else {
+      std::fill(layout.widths.begin(), layout.widths.end(), 8);
+    }
     const std::uint64_t before = fs.bytes_read;
     const std::uint64_t before_here = read_by_run(fs);
     ReportWriter(reader, writer).write_report(ZK_NAMES, layout, sharing);
@@ -619,8 +632,22 @@ void expect_report_as_alone(const std::string& content, const std::string& descr
     const std::string with = description + ", " + sharing_text(sharing);
     const Written shared = convert(content, sharing, read_chunk);
     EXPECT_EQ(shared.failure, alone.failure) << with;
+    EXPECT_EQ(shared.failure_offset, alone.failure_offset) << with;
     EXPECT_TRUE(shared.report == alone.report) << with;
     EXPECT_EQ(shared.writes, alone.writes) << with;
+    EXPECT_TRUE(shared.all_closed) << with;
+  }
+  // A failure of the reading is met by pass 2 first: the rows must meet it at the same byte.
+  if (!alone.failure) return;
+  const Written rows_alone = convert(content, {}, read_chunk, {}, false);
+  EXPECT_EQ(rows_alone.failure, alone.failure) << description;
+  EXPECT_EQ(rows_alone.failure_offset, alone.failure_offset) << description;
+  for (const WorkSharing& sharing : SHARINGS) {
+    const std::string with = description + ", unmeasured, " + sharing_text(sharing);
+    const Written shared = convert(content, sharing, read_chunk, {}, false);
+    EXPECT_EQ(shared.failure, rows_alone.failure) << with;
+    EXPECT_EQ(shared.failure_offset, rows_alone.failure_offset) << with;
+    EXPECT_TRUE(shared.report == rows_alone.report) << with;
     EXPECT_TRUE(shared.all_closed) << with;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -457,6 +459,81 @@ TEST(SequentialReaderFailures, RefusedReads) {
     EXPECT_EQ(failure_number([&] { reader.read_line(); }), c.number);
     fs.read_fault.reset();
     reader.close();
+  }
+}
+
+// The failures of the reading rules tell the byte where they were met: the data's end (its
+// end-of-text byte, or behind the file's last byte), or the byte that did not fit; a refused
+// read tells none. The same in whatever pieces the file system gives the bytes.
+TEST(SequentialReaderFailures, TellTheByteWhereTheReadingRulesMetThem) {
+  const std::string x32766(32766, 'x');
+  const std::string x32767(32767, 'x');
+  const std::string records = "Title\r\nName,Price\r\nAlpha,1\r\n";
+  const struct {
+    std::string contents;
+    std::string_view calls;
+    int number;
+    std::uint64_t offset;
+  } cases[] = {
+      {"", "L", run::INPUT_PAST_END, 0},
+      {"", "F", run::INPUT_PAST_END, 0},
+      {"x\r\n", "FF", run::INPUT_PAST_END, 3},
+      {"a,   ", "FF", run::INPUT_PAST_END, 5},
+      {records + "Beta", "LLFFFF", run::INPUT_PAST_END, records.size() + 4},
+      {"a\r\n\x1A"
+       "b\r\n",
+       "FF", run::INPUT_PAST_END, 3},
+      {"ab\x1A"
+       "cd\r\n",
+       "LL", run::INPUT_PAST_END, 2},
+      {"T\r\n" + std::string(2000, 'y') +
+           "\x1A"
+           "zz",
+       "LFF", run::INPUT_PAST_END, 2003},
+      {x32767 + "\r\n", "L", run::ILLEGAL_FUNCTION_CALL, 32766},
+      {records + x32767, "LLFFF", run::ILLEGAL_FUNCTION_CALL, records.size() + 32766},
+      // The bytes that are not kept do not count: skipped spaces, NULs, LFs inside a field.
+      {"   " + x32767, "F", run::ILLEGAL_FUNCTION_CALL, 3 + 32766},
+      {"\0\n\0"s + x32767, "F", run::ILLEGAL_FUNCTION_CALL, 3 + 32766},
+      // A quoted field keeps its opening quote.
+      {"\"" + x32766, "F", run::ILLEGAL_FUNCTION_CALL, 32766},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::numeric_limits<std::size_t>::max(), std::size_t{1},
+                                    std::size_t{7}, std::size_t{600}}) {
+      SCOPED_TRACE(::testing::PrintToString(c.contents.substr(0, 40)) + " in reads of " +
+                   std::to_string(chunk));
+      FaultFileSystem fs;
+      fs.read_chunk = chunk;
+      ChannelTable channels;
+      SequentialReader reader(fs, channels);
+      fs.files[std::string(DATA_PATH)] = c.contents;
+      reader.open("DATA.CSV");
+      std::optional<run::RunError> failure;
+      try {
+        for (const char call : c.calls)
+          call == 'L' ? (void)reader.read_line() : (void)reader.read_field();
+      } catch (const run::RunError& error) {
+        failure = error;
+      }
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->number(), c.number);
+      EXPECT_EQ(failure->offset(), c.offset);
+      EXPECT_EQ(failure->line(), 0u);
+      reader.close();
+    }
+  }
+  FaultFileSystem fs;
+  ChannelTable channels;
+  SequentialReader reader(fs, channels);
+  fs.files[std::string(DATA_PATH)] = "x\r\n";
+  fs.read_fault = FaultFileSystem::ReadFault{std::string(DATA_PATH)};
+  reader.open("DATA.CSV");
+  try {
+    reader.read_line();
+    ADD_FAILURE() << "the refused read did not fail";
+  } catch (const run::RunError& error) {
+    EXPECT_EQ(error.offset(), std::nullopt);
   }
 }
 

@@ -179,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingFolder", {"nowhere/zk.csv"}, "de103: nowhere/zk.csv: Path not found\n"},
         FailureCase{"Folder", {"folder.csv"}, "de103: folder.csv: Path/File access error\n"},
         FailureCase{"EmptyName", {""}, "de103: : Bad file name or number\n"},
-        FailureCase{"EndsInsideARecord", {"cut.csv"}, "de103: cut.csv: Input past end of file\n"},
+        FailureCase{
+            "EndsInsideARecord", {"cut.csv"}, "de103: cut.csv: line 4: Input past end of file\n"},
         FailureCase{"Several",
                     {"title.csv", "missing.csv"},
-                    "de103: title.csv: Input past end of file\n"
+                    "de103: title.csv: line 1: Input past end of file\n"
                     "de103: missing.csv: File not found\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -211,6 +212,46 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedReport,
                                                        {"-o", "folder", "zk.csv"},
                                                        "de103: folder: Path/File access error\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- The line of a failure of the reading ----------------------------------------------------
+
+struct FarFailure {
+  const char* name;
+  std::string inserted;
+  bool at_end;
+  const char* message;
+};
+
+void PrintTo(const FarFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Far beyond 8 MB, in a part of the file that another thread reads (where the processors allow
+// it), the line is that of the byte where the reading met the failure.
+class FarIntoALargeFile : public ::testing::TestWithParam<FarFailure> {};
+
+TEST_P(FarIntoALargeFile, AFailureTellsItsLine) {
+  const FarFailure& c = GetParam();
+  const std::size_t size = std::size_t{12} << 20;
+  const LargeInput input = large_input_with(size, c.at_end ? size : size * 3 / 4, c.inserted);
+  TempDir dir;
+  dir.write("big.csv", input.content);
+  const RunResult run = run_de103_with(dir, {"big.csv"});
+  EXPECT_EQ(run.exit_code, 255) << describe(run);
+  EXPECT_EQ(run.err,
+            "de103: big.csv: line " + std::to_string(input.line) + ": " + c.message + "\n");
+  EXPECT_GE(input.content.find(c.inserted), std::size_t{8} << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FarIntoALargeFile,
+    ::testing::Values(
+        FarFailure{"AFieldTooLong", "Fund far down," + std::string(40000, 'L') + "\r\n", false,
+                   "Illegal function call"},
+        FarFailure{"AnEndOfTextByteInsideARecord", "Fund far down,T\x1A,1\r\n", false,
+                   "Input past end of file"},
+        FarFailure{"ARecordCutShortAtTheEnd", "Lonely", true, "Input past end of file"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Hints and warnings ---------------------------------------------------------------------
 
@@ -245,12 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
     Signs, InputAsDownloaded,
     ::testing::Values(
         AdviceCase{"LfLineEnds", "Title\nName,Price\nAlpha,1\nBeta,2\n", 255,
-                   "de103: zk.csv: Input past end of file\n" + LF_HINT},
+                   "de103: zk.csv: line 4: Input past end of file\n" + LF_HINT},
         AdviceCase{"LfLineEndsFrom32KB", "Title\nName,Price\n" + std::string(33000, 'x') + "\n",
-                   255, "de103: zk.csv: Illegal function call\n" + LF_HINT},
+                   255, "de103: zk.csv: line 3: Illegal function call\n" + LF_HINT},
         AdviceCase{"DoubledQuoteThatFails",
                    "Title\r\nName,Price\r\n\"Fund \"\"A\"\"\",1\r\nBeta,2\r\n", 255,
-                   "de103: zk.csv: Input past end of file\n"
+                   "de103: zk.csv: line 4: Input past end of file\n"
                    "de103: hint: a quoted value holds a doubled quote (\"\"): give --csv\n"},
         AdviceCase{"DoubledQuoteThatConverts",
                    "Title\r\nName,Price\r\n\"W. H. \"\"Bud\"\" Barron\",1\r\n", 0,

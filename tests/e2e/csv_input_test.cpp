@@ -104,7 +104,7 @@ TEST(StandardInput, AnEmptyPipeFailsAsAnEmptyFile) {
   TempDir dir;
   const RunResult run = run_program(DE103_BINARY, dir.path(), "", {"--csv", "-"});
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(run.err, "de103: standard input: Input past end of file\n");
+  EXPECT_EQ(run.err, "de103: standard input: line 1: Input past end of file\n");
 }
 
 }  // namespace

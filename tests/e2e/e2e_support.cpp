@@ -1,5 +1,6 @@
 #include "e2e/e2e_support.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -78,6 +79,31 @@ std::string example_report() {
 }
 std::string example_input() {
   return read_file(fs::path(DE103_EXAMPLES_DIR) / "ZK.CSV");
+}
+
+LargeInput large_input_with(std::size_t size, std::size_t at, std::string_view inserted) {
+  LargeInput input;
+  input.content = "Fund prices, a large list\r\nName,Ticker,Price,Yield\r\n";
+  input.content.reserve(size + inserted.size() + 100);
+  std::uint64_t lines = 2;  // ended in front of the next byte
+  bool placed = false;
+  char record[96];
+  for (int i = 0; input.content.size() < size; ++i) {
+    if (!placed && input.content.size() >= at) {
+      input.content += inserted;
+      input.line = lines + 1;
+      placed = true;
+    }
+    const int n = std::snprintf(record, sizeof record, "Fund number %d,T%d,%d.5,%d.25\r\n", i,
+                                i % 9973, i % 997, i % 7);
+    input.content.append(record, static_cast<std::size_t>(n));
+    ++lines;
+  }
+  if (!placed) {
+    input.content += inserted;
+    input.line = lines + 1;
+  }
+  return input;
 }
 
 std::string banner() {

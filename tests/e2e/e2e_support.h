@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -42,6 +43,16 @@ std::string read_file(const std::filesystem::path& path);
 // The report that the six-line example file gives, byte for byte, and that file itself.
 std::string example_report();
 std::string example_input();
+
+// An input that de103 reads on several threads (from 8 MB behind its header on): a list of
+// funds of at least `size` bytes, every line ending in CR LF, with `inserted` put in at the
+// first line start at or behind byte `at` (or at the end), and the physical line, counted from
+// 1, that `inserted` begins on.
+struct LargeInput {
+  std::string content;
+  std::uint64_t line = 0;
+};
+LargeInput large_input_with(std::size_t size, std::size_t at, std::string_view inserted);
 
 // The fifteen banner lines as they reach a redirected standard output.
 std::string banner();

@@ -1,12 +1,14 @@
 // The built program with arguments, where the host's shell, links and signals take part.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -86,6 +88,40 @@ TEST(ReportOption, DashIntoAPipeThatNobodyReadsEndsTheRunBySigpipe) {
 }
 
 // --- Names the host allows -------------------------------------------------------------------
+
+// The first processor that this process may run on, for a child bound to it alone.
+std::optional<int> first_processor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return std::nullopt;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  return std::nullopt;
+}
+
+TEST(FailureLine, FarIntoALargeFileIsTheSameOnOneProcessorAsOnAll) {
+  // On one processor the passes are read by the run's own thread alone; on all, beyond 8 MB, in
+  // parts on threads of their own.
+  const std::optional<int> cpu = first_processor();
+  if (!cpu || !fs::exists("/usr/bin/taskset")) GTEST_SKIP() << "no taskset to bind the run";
+  const std::size_t size = std::size_t{12} << 20;
+  const LargeInput input =
+      large_input_with(size, size * 3 / 4, "Fund far down," + std::string(40000, 'L') + "\r\n");
+  TempDir dir;
+  dir.write("big.csv", input.content);
+  const std::string told =
+      "de103: big.csv: line " + std::to_string(input.line) + ": Illegal function call\n";
+  ChildLimits limits;
+  limits.wrapper = {"/usr/bin/taskset", "-c", std::to_string(*cpu)};
+  limits.arguments = {"big.csv"};
+  const RunResult alone = run_limited(DE103_BINARY, dir.path(), "", limits);
+  EXPECT_EQ(alone.exit_code, 255) << describe(alone);
+  EXPECT_EQ(alone.err, told);
+  const RunResult shared = run_de103_with(dir, {"big.csv"});
+  EXPECT_EQ(shared.exit_code, 255) << describe(shared);
+  EXPECT_EQ(shared.err, told);
+}
 
 TEST(NameWithControlBytes, IsShownEscapedOnOneLine) {
   TempDir dir;
