@@ -138,6 +138,9 @@ int SequentialReader::next_block_byte() {
   if (block_end() >= refused_from_) {
     run::fail_run(refusal_failure(FileOperation::read, refused_as_), *where_);
   }
+  // A stop signal that came while the run's own thread worked between two reads cannot cut
+  // the next one short: acted on before it, since that read may block for good.
+  if (stop_checks_) stop_checks_->check_stop();
   last_of_previous_block_ = valid_ > 0 ? block_[valid_ - 1] : 0;
   const ReadAhead::Block next = blocks_->next();
   block_ = next.data;

@@ -183,8 +183,9 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
   // For a reader on a thread that is not the run's: once `stop` is set, a read that a signal
   // interrupts fails instead of being made again.
   void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
-  // For a reader on the run's own thread whose operations are not the run's: a read that a
-  // signal interrupts acts on a stop signal at once, and nothing else is checked.
+  // For a reader on the run's own thread whose operations are not the run's: a stop signal is
+  // acted on before each read of a block and at once in a read that a signal interrupts, and
+  // nothing else is checked.
   void set_stop_checks(run::RunChecks* checks) { stop_checks_ = checks; }
 
   // The byte source of the field rules.

@@ -564,6 +564,72 @@ TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheR
   EXPECT_TRUE(inner.all_closed());
 }
 
+// A file system whose first read of a file's bytes in place on one thread brings a stop signal,
+// which comes while the read is answered; the reads in place that the thread makes behind it
+// are counted.
+class SignalInAnAnsweredReadInPlace : public testing::ForwardingFileSystem {
+ public:
+  SignalInAnAnsweredReadInPlace(platform::FileSystem& inner, run::RunChecks& checks,
+                                std::thread::id thread)
+      : ForwardingFileSystem(inner), checks_(checks), thread_(thread) {}
+  platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
+                                   std::size_t size) override {
+    if (std::this_thread::get_id() == thread_) {
+      if (signalled_) {
+        ++reads_behind;
+      } else {
+        signalled_ = true;
+        checks_.request_signal(SIGTERM);
+      }
+    }
+    return ForwardingFileSystem::read_at(handle, offset, buffer, size);
+  }
+  int reads_behind = 0;
+
+ private:
+  run::RunChecks& checks_;
+  const std::thread::id thread_;
+  bool signalled_ = false;
+};
+
+TEST(SharedParts, AStopSignalWhileTheRunsOwnThreadWorksOnAPartEndsTheRunBeforeItsNextRead) {
+  // A read of a slow device that no signal cuts short any more, since it came before: the run's
+  // own thread must not make it. Its part of one block ends behind that block.
+  const std::string content = fund_list(5000);
+  testing::FaultFileSystem inner;
+  put_shared_input(inner, content);
+  run::RunChecks checks;
+  SignalInAnAnsweredReadInPlace fs(inner, checks, std::this_thread::get_id());
+  datafile::ChannelTable channels;
+  datafile::SequentialReader reader(fs, channels);
+  reader.set_checks(&checks);
+  reader.open("ZK.CSV");
+  const std::string title(reader.read_line());
+  std::optional<int> signal_number;
+  {
+    SharedParts parts(reader, {4, 1}, 4096, 2);
+    ASSERT_TRUE(parts.planned());
+    // The threads hold their first parts until the signal has come (or long past when it
+    // should have), so that the run's own thread works on a part.
+    const std::size_t own_thread = parts.workers() - 1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    try {
+      read_lines_in_parts(parts, reader, title, [&](std::size_t worker, std::uint64_t) {
+        while (worker != own_thread && !checks.stop_requested() &&
+               std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      });
+    } catch (const run::RunSignal& signal) {
+      signal_number = signal.signal_number();
+    }
+  }
+  EXPECT_EQ(signal_number, SIGTERM);
+  EXPECT_EQ(fs.reads_behind, 0);
+  reader.close();
+  EXPECT_TRUE(inner.all_closed());
+}
+
 // --- Pass 3
 
 struct Written {

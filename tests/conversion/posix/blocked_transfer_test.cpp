@@ -6,7 +6,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,6 +32,9 @@ using testing::BlockingFileSystem;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
 constexpr const char* REPORT_PATH = "C:\\ZK.TXT";
+// How long a run may take to block, and then to end at the signal, before the test gives up
+// on it: far more than a run takes under the sanitizers on a loaded machine.
+constexpr auto GIVE_UP = std::chrono::seconds(30);
 
 // A fund list of about `bytes` bytes.
 std::string fund_list(std::size_t bytes) {
@@ -63,6 +70,7 @@ Stopped stop_blocked_run(const std::string& input, const Blocked& blocked,
   fs.files.files[INPUT_PATH] = input;
   fs.files.transfers_on_threads = blocked.threads;
   run::RunChecks checks;
+  fs.checks = &checks;
   platform::StopSignals stop_signals(checks);
   // SIGTERM reaches the run's own thread inside a blocked read of its own, or else at any
   // moment of a wait for another thread.
@@ -71,9 +79,27 @@ Stopped stop_blocked_run(const std::string& input, const Blocked& blocked,
   sigaddset(&term, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &term, &before);
   const pthread_t run_thread = pthread_self();
+  std::mutex mutex;
+  std::condition_variable run_ended;
+  std::atomic<bool> ended{false};
   std::thread signaller([&] {
-    while (fs.blocked.load() == 0) std::this_thread::yield();
+    const auto block_by = std::chrono::steady_clock::now() + GIVE_UP;
+    while (fs.blocked.load() == 0) {
+      if (ended.load()) return;
+      if (std::chrono::steady_clock::now() > block_by) {
+        ADD_FAILURE() << "no call blocked within " << GIVE_UP.count() << " s";
+        fs.release();
+        return;
+      }
+      std::this_thread::yield();
+    }
     pthread_kill(run_thread, SIGTERM);
+    std::unique_lock lock(mutex);
+    if (!run_ended.wait_for(lock, GIVE_UP, [&] { return ended.load(); })) {
+      // The blocked calls are refused, so that the run ends and the test with it.
+      ADD_FAILURE() << "the run did not end within " << GIVE_UP.count() << " s of SIGTERM";
+      fs.release();
+    }
   });
   Stopped stopped;
   {
@@ -92,6 +118,11 @@ Stopped stop_blocked_run(const std::string& input, const Blocked& blocked,
       stopped.signal_number = signal.signal_number();
     }
   }
+  {
+    const std::lock_guard lock(mutex);
+    ended = true;
+  }
+  run_ended.notify_all();
   signaller.join();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   stopped.all_closed = fs.files.all_closed();
