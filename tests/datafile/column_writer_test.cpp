@@ -11,6 +11,7 @@
 #include "datafile/sequential_reader.h"
 #include "run/failure_number.h"
 #include "run/run_error.h"
+#include "support/expected_failures.h"
 #include "support/fault_file_system.h"
 #include "support/open_channels.h"
 
@@ -19,8 +20,10 @@ namespace {
 
 using namespace std::string_literals;
 using platform::Refusal;
+using testing::expected_failure;
 using testing::failure_number;
 using testing::FaultFileSystem;
+using testing::RefusedStep;
 
 constexpr std::string_view REPORT_PATH = "C:\\ZK.TXT";
 
@@ -358,31 +361,16 @@ TEST_F(ColumnWriterTest, RefusedNamesFailAsTheFileNameRulesSay) {
 }
 
 TEST(ColumnWriterFailures, RefusedCreate) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::path_not_found, run::PATH_NOT_FOUND},
-      {Refusal::no_free_handle, run::TOO_MANY_FILES},
-      {Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::write_protected, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR},
-      {Refusal::write_fault, run::DEVICE_FAULT},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE},
-      {Refusal::hardware, run::DEVICE_IO_ERROR},
-      {Refusal::other, run::TOO_MANY_FILES},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
+  for (const Refusal refusal : testing::refusals_but()) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
     FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
     fs.open_faults.push_back(
-        {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, c.refusal});
-    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
+        {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, refusal});
+    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }),
+              expected_failure(RefusedStep::open_report, refusal).number);
     EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
     EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
@@ -390,22 +378,14 @@ TEST(ColumnWriterFailures, RefusedCreate) {
 }
 
 TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::path_not_found, run::PATH_NOT_FOUND},
-      {Refusal::write_protected, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
+  for (const Refusal refusal : testing::refusals_but()) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
     FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
-    fs.create_faults[std::string(REPORT_PATH)] = c.refusal;
-    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
+    fs.create_faults[std::string(REPORT_PATH)] = refusal;
+    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }),
+              expected_failure(RefusedStep::make_report, refusal).number);
     EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
   }
@@ -461,30 +441,20 @@ TEST_F(ColumnWriterTest, DiskFullAtCloseKeepsTheBytesTheDiskTook) {
   EXPECT_EQ(fs.open_count(), 0u);
 }
 
+// A full disk closes the writer at once (above); an interrupted write and a broken pipe end the
+// run without a failure of their own.
 TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::other, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::write_protected, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR},
-      {Refusal::write_fault, run::DEVICE_FAULT},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE},
-      {Refusal::hardware, run::DEVICE_IO_ERROR},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
+  for (const Refusal refusal :
+       testing::refusals_but({Refusal::disk_full, Refusal::interrupted, Refusal::broken_pipe})) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
     FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
     writer.create("ZK.TXT");
     writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
-    fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
-    EXPECT_EQ(failure_number([&] { writer.write_text("b"); }), c.number);
+    fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, refusal};
+    EXPECT_EQ(failure_number([&] { writer.write_text("b"); }),
+              expected_failure(RefusedStep::write_report, refusal).number);
     EXPECT_TRUE(testing::holds(channels, writer));
     EXPECT_TRUE(channels.in_use(REPORT_CHANNEL));
 
@@ -502,20 +472,41 @@ TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen)
   }
 }
 
+// The cut of an older report, due with the first block, is refused: the older report stays.
+TEST(ColumnWriterFailures, RefusedCutLeavesTheOlderReport) {
+  for (const Refusal refusal :
+       testing::refusals_but({Refusal::interrupted, Refusal::broken_pipe})) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultFileSystem fs;
+    ChannelTable channels;
+    ColumnWriter writer(fs, channels);
+    fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
+    fs.truncate_refusal = refusal;
+    writer.create("ZK.TXT");
+    writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
+    EXPECT_EQ(failure_number([&] { writer.write_text("b"); }),
+              expected_failure(RefusedStep::cut_report, refusal).number);
+    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
+    EXPECT_EQ(fs.writes, 0);
+  }
+}
+
+// The last hand-over refused inside close, or the closing itself: the file is closed all the
+// same. An interrupted or broken last hand-over ends the run without a failure of its own.
 TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
-  const struct {
+  struct Case {
     bool write_refused;  // else the closing itself is refused
     Refusal refusal;
-    int number;
-  } cases[] = {
-      {true, Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {true, Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {false, Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {false, Refusal::other, run::PATH_FILE_ACCESS_ERROR},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.write_refused) + " " +
-                 std::to_string(static_cast<int>(c.refusal)));
+  std::vector<Case> cases;
+  for (const Refusal refusal :
+       testing::refusals_but({Refusal::interrupted, Refusal::broken_pipe})) {
+    cases.push_back({true, refusal});
+  }
+  for (const Refusal refusal : testing::refusals_but()) cases.push_back({false, refusal});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.write_refused ? "write " : "close ") +
+                 testing::refusal_name(c.refusal));
     FaultFileSystem fs;
     ChannelTable channels;
     ColumnWriter writer(fs, channels);
@@ -526,7 +517,8 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
     } else {
       fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
     }
-    EXPECT_EQ(failure_number([&] { writer.close(); }), c.number);
+    EXPECT_EQ(failure_number([&] { writer.close(); }),
+              expected_failure(RefusedStep::close_report, c.refusal).number);
     EXPECT_FALSE(testing::holds(channels, writer));
     EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
     EXPECT_EQ(fs.open_count(), 0u);
