@@ -153,8 +153,9 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
               operation.values.push_back(random_text(random, value_size) +
                                          std::string(ColumnWriter::READ_AHEAD, 'p'));
               bound += 2 + operation.stops.back() + std::max<std::size_t>(value_size, 2);
-              stop = random.below(10) == 0 ? static_cast<int>(random.below(255))
-                                           : std::min(254, stop + static_cast<int>(random.below(40)));
+              stop = random.below(10) == 0
+                         ? static_cast<int>(random.below(255))
+                         : std::min(254, stop + static_cast<int>(random.below(40)));
             }
           }
           bound += operation.kind == 0   ? 2

@@ -31,17 +31,29 @@ std::string blanks(std::size_t count) {
   return std::string(count, ' ');
 }
 
-class ColumnWriterTest : public ::testing::Test {
+// A writer on a file system of its own, whose faults each case sets.
+struct FaultyWriter {
+  FaultFileSystem fs;
+  ChannelTable channels;
+  ColumnWriter writer{fs, channels};
+
+  // Whether the writer is closed, its channel free and no file open.
+  ::testing::AssertionResult closed() {
+    if (testing::holds(channels, writer) || channels.in_use(REPORT_CHANNEL)) {
+      return ::testing::AssertionFailure() << "the writer holds its channel";
+    }
+    if (fs.open_count() != 0) return ::testing::AssertionFailure() << "a file is open";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+class ColumnWriterTest : public ::testing::Test, protected FaultyWriter {
  protected:
   const std::string& report() { return fs.files.at(std::string(REPORT_PATH)); }
   // The file system's log from entry `from` on.
   std::vector<std::string> log_since(std::size_t from) {
     return std::vector<std::string>(fs.log.begin() + from, fs.log.end());
   }
-
-  FaultFileSystem fs;
-  ChannelTable channels;
-  ColumnWriter writer{fs, channels};
 };
 
 TEST_F(ColumnWriterTest, WorkedExampleOfAReportStart) {
@@ -110,9 +122,8 @@ TEST(ColumnWriterTabTo, ExamplesOfTabToAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column_before) + ", tab_to(" + std::to_string(c.n) +
                  ")");
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     writer.create("ZK.TXT");
     writer.write_text(std::string(c.column_before, 'x'));
     ASSERT_EQ(writer.column(), c.column_before);
@@ -174,9 +185,8 @@ TEST_F(ColumnWriterTest, CounterExamples) {
 TEST(ColumnWriterCounter, EveryByteCountsOneColumnFrom20hUp) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     writer.create("ZK.TXT");
     const std::string text = "ab"s + static_cast<char>(byte);
     writer.write_text(text);
@@ -223,9 +233,7 @@ TEST_F(ColumnWriterTest, CreateAndCloseEmptiesAnExistingFile) {
                           [](const std::string& entry) { return entry.starts_with("write"); }),
             0);
   EXPECT_EQ(fs.log.back(), "close C:\\ZK.TXT");
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(ColumnWriterTest, CreateAndCloseMakesANewEmptyFile) {
@@ -363,16 +371,14 @@ TEST_F(ColumnWriterTest, RefusedNamesFailAsTheFileNameRulesSay) {
 TEST(ColumnWriterFailures, RefusedCreate) {
   for (const Refusal refusal : testing::refusals_but()) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
     fs.open_faults.push_back(
         {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, refusal});
     EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }),
               expected_failure(RefusedStep::open_report, refusal).number);
-    EXPECT_FALSE(testing::holds(channels, writer));
-    EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+    EXPECT_TRUE(w.closed());
     EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
   }
 }
@@ -380,22 +386,19 @@ TEST(ColumnWriterFailures, RefusedCreate) {
 TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
   for (const Refusal refusal : testing::refusals_but()) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     fs.create_faults[std::string(REPORT_PATH)] = refusal;
     EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }),
               expected_failure(RefusedStep::make_report, refusal).number);
-    EXPECT_FALSE(testing::holds(channels, writer));
-    EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+    EXPECT_TRUE(w.closed());
   }
 }
 
 TEST_F(ColumnWriterTest, NewFileNotFoundWhenOpenedAgainFailsWith53) {
   fs.created_file_vanishes = true;
   EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), run::FILE_NOT_FOUND);
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(ColumnWriterTest, DiskFullKeepsTheBytesTheDiskTookAndClosesTheWriter) {
@@ -407,9 +410,7 @@ TEST_F(ColumnWriterTest, DiskFullKeepsTheBytesTheDiskTookAndClosesTheWriter) {
     text.push_back(static_cast<char>('a' + i % 26));
   EXPECT_EQ(failure_number([&] { writer.write_text(text); }), run::DISK_FULL);
   EXPECT_EQ(report(), text.substr(0, 1000));
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_TRUE(closed());
 
   const std::size_t after_failure = fs.log.size();
   EXPECT_EQ(failure_number([&] { writer.close(); }), 0);
@@ -426,8 +427,7 @@ TEST_F(ColumnWriterTest, DiskFullInTheDirectWriteOfALongText) {
   }
   EXPECT_EQ(failure_number([&] { writer.write_text(text); }), run::DISK_FULL);
   EXPECT_EQ(report(), text.substr(0, FILE_BLOCK_SIZE + 100));
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(ColumnWriterTest, DiskFullAtCloseKeepsTheBytesTheDiskTook) {
@@ -436,9 +436,7 @@ TEST_F(ColumnWriterTest, DiskFullAtCloseKeepsTheBytesTheDiskTook) {
   writer.write_text("abcdefgh");
   EXPECT_EQ(failure_number([&] { writer.close(); }), run::DISK_FULL);
   EXPECT_EQ(report(), "abcd");
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_TRUE(closed());
 }
 
 // A full disk closes the writer at once (above); an interrupted write and a broken pipe end the
@@ -447,9 +445,8 @@ TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen)
   for (const Refusal refusal :
        testing::refusals_but({Refusal::disk_full, Refusal::interrupted, Refusal::broken_pipe})) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     writer.create("ZK.TXT");
     writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
     fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, refusal};
@@ -477,9 +474,8 @@ TEST(ColumnWriterFailures, RefusedCutLeavesTheOlderReport) {
   for (const Refusal refusal :
        testing::refusals_but({Refusal::interrupted, Refusal::broken_pipe})) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
     fs.truncate_refusal = refusal;
     writer.create("ZK.TXT");
@@ -507,9 +503,8 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.write_refused ? "write " : "close ") +
                  testing::refusal_name(c.refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
+    FaultyWriter w;
+    auto& [fs, channels, writer] = w;
     writer.create("ZK.TXT");
     writer.write_text("abc");
     if (c.write_refused) {
@@ -519,9 +514,7 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
     }
     EXPECT_EQ(failure_number([&] { writer.close(); }),
               expected_failure(RefusedStep::close_report, c.refusal).number);
-    EXPECT_FALSE(testing::holds(channels, writer));
-    EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-    EXPECT_EQ(fs.open_count(), 0u);
+    EXPECT_TRUE(w.closed());
   }
 }
 

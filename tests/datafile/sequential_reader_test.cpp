@@ -404,19 +404,25 @@ TEST_F(SequentialReaderTest, OtherPathsOpenForWritingDoNotMatter) {
   EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), 0);
 }
 
+// A reader of DATA.CSV on a file system of its own, whose faults each case sets.
+struct FaultyReader {
+  explicit FaultyReader(std::string contents) { fs.files[std::string(DATA_PATH)] = contents; }
+
+  FaultFileSystem fs;
+  ChannelTable channels;
+  SequentialReader reader{fs, channels};
+};
+
 TEST(SequentialReaderFailures, RefusedOpens) {
   for (const Refusal refusal : testing::refusals_but()) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    SequentialReader reader(fs, channels);
-    fs.files[std::string(DATA_PATH)] = "x";
-    fs.open_faults.push_back(
+    FaultyReader r("x");
+    r.fs.open_faults.push_back(
         {std::string(DATA_PATH), false, FaultFileSystem::EVERY_OPENING, refusal});
-    EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }),
+    EXPECT_EQ(failure_number([&] { r.reader.open("DATA.CSV"); }),
               testing::expected_failure(RefusedStep::open_input, refusal).number);
-    EXPECT_FALSE(testing::holds(channels, reader));
-    EXPECT_FALSE(channels.in_use(INPUT_CHANNEL));
+    EXPECT_FALSE(testing::holds(r.channels, r.reader));
+    EXPECT_FALSE(r.channels.in_use(INPUT_CHANNEL));
   }
 }
 
@@ -424,17 +430,14 @@ TEST(SequentialReaderFailures, RefusedOpens) {
 TEST(SequentialReaderFailures, RefusedReads) {
   for (const Refusal refusal : testing::refusals_but({Refusal::interrupted})) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    SequentialReader reader(fs, channels);
-    fs.files[std::string(DATA_PATH)] = "x\r\n";
-    fs.read_fault = FaultFileSystem::ReadFault{std::string(DATA_PATH),
-                                               FaultFileSystem::EVERY_OPENING, 0, refusal};
-    reader.open("DATA.CSV");
-    EXPECT_EQ(failure_number([&] { reader.read_line(); }),
+    FaultyReader r("x\r\n");
+    r.fs.read_fault = FaultFileSystem::ReadFault{std::string(DATA_PATH),
+                                                 FaultFileSystem::EVERY_OPENING, 0, refusal};
+    r.reader.open("DATA.CSV");
+    EXPECT_EQ(failure_number([&] { r.reader.read_line(); }),
               testing::expected_failure(RefusedStep::read_input, refusal).number);
-    fs.read_fault.reset();
-    reader.close();
+    r.fs.read_fault.reset();
+    r.reader.close();
   }
 }
 
@@ -443,17 +446,14 @@ TEST(SequentialReaderFailures, RefusedReads) {
 TEST(SequentialReaderFailures, RefusedCloses) {
   for (const Refusal refusal : testing::refusals_but()) {
     SCOPED_TRACE(testing::refusal_name(refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    SequentialReader reader(fs, channels);
-    fs.files[std::string(DATA_PATH)] = "x\r\n";
-    fs.close_faults[std::string(DATA_PATH)] = refusal;
-    reader.open("DATA.CSV");
-    EXPECT_EQ(reader.read_line(), "x");
-    EXPECT_EQ(failure_number([&] { reader.close(); }),
+    FaultyReader r("x\r\n");
+    r.fs.close_faults[std::string(DATA_PATH)] = refusal;
+    r.reader.open("DATA.CSV");
+    EXPECT_EQ(r.reader.read_line(), "x");
+    EXPECT_EQ(failure_number([&] { r.reader.close(); }),
               testing::expected_failure(RefusedStep::close_input, refusal).number);
-    EXPECT_FALSE(testing::holds(channels, reader));
-    EXPECT_EQ(fs.open_count(), 0u);
+    EXPECT_FALSE(testing::holds(r.channels, r.reader));
+    EXPECT_EQ(r.fs.open_count(), 0u);
   }
 }
 

@@ -25,11 +25,24 @@ inline std::ostream& operator<<(std::ostream& os, const ExpectedFailure& failure
 
 namespace failure {
 
+// No failure: the step ends as it should.
 inline constexpr ExpectedFailure NONE{0, ""};
+
+// Every failure a run can meet; any other number is told as "Unprintable error".
+inline constexpr ExpectedFailure ILLEGAL_FUNCTION_CALL{5, "Illegal function call"};
+inline constexpr ExpectedFailure OUT_OF_MEMORY{7, "Out of memory"};
+inline constexpr ExpectedFailure SUBSCRIPT_OUT_OF_RANGE{9, "Subscript out of range"};
+inline constexpr ExpectedFailure OUT_OF_STRING_SPACE{14, "Out of string space"};
+inline constexpr ExpectedFailure DEVICE_TIMEOUT{24, "Device timeout"};
 inline constexpr ExpectedFailure DEVICE_FAULT{25, "Device fault"};
+inline constexpr ExpectedFailure OUT_OF_PAPER{27, "Out of paper"};
+inline constexpr ExpectedFailure BAD_FILE_NAME_OR_NUMBER{52, "Bad file name or number"};
 inline constexpr ExpectedFailure FILE_NOT_FOUND{53, "File not found"};
+inline constexpr ExpectedFailure FILE_ALREADY_OPEN{55, "File already open"};
 inline constexpr ExpectedFailure DEVICE_IO_ERROR{57, "Device I/O error"};
 inline constexpr ExpectedFailure DISK_FULL{61, "Disk full"};
+inline constexpr ExpectedFailure INPUT_PAST_END{62, "Input past end of file"};
+inline constexpr ExpectedFailure BAD_FILE_NAME{64, "Bad file name"};
 inline constexpr ExpectedFailure TOO_MANY_FILES{67, "Too many files"};
 inline constexpr ExpectedFailure DEVICE_UNAVAILABLE{68, "Device unavailable"};
 inline constexpr ExpectedFailure PERMISSION_DENIED{70, "Permission denied"};
@@ -37,6 +50,15 @@ inline constexpr ExpectedFailure DISK_NOT_READY{71, "Disk not ready"};
 inline constexpr ExpectedFailure DISK_MEDIA_ERROR{72, "Disk-media error"};
 inline constexpr ExpectedFailure PATH_FILE_ACCESS_ERROR{75, "Path/File access error"};
 inline constexpr ExpectedFailure PATH_NOT_FOUND{76, "Path not found"};
+
+inline constexpr ExpectedFailure ALL[] = {
+    ILLEGAL_FUNCTION_CALL, OUT_OF_MEMORY,     SUBSCRIPT_OUT_OF_RANGE, OUT_OF_STRING_SPACE,
+    DEVICE_TIMEOUT,        DEVICE_FAULT,      OUT_OF_PAPER,           BAD_FILE_NAME_OR_NUMBER,
+    FILE_NOT_FOUND,        FILE_ALREADY_OPEN, DEVICE_IO_ERROR,        DISK_FULL,
+    INPUT_PAST_END,        BAD_FILE_NAME,     TOO_MANY_FILES,         DEVICE_UNAVAILABLE,
+    PERMISSION_DENIED,     DISK_NOT_READY,    DISK_MEDIA_ERROR,       PATH_FILE_ACCESS_ERROR,
+    PATH_NOT_FOUND,
+};
 
 }  // namespace failure
 
@@ -78,39 +100,26 @@ using namespace failure;
 // writer. An interrupted read is made again, an interrupted write met only where the run stops,
 // and a broken pipe ends the writer's run by itself; anywhere else they fail as any other
 // refusal does.
+// clang-format off
 inline constexpr RefusalRow ROWS[] = {
-    // refusal, name, open input, read input, create report, write report
-    {Refusal::path_not_found, "PathNotFound", PATH_NOT_FOUND, PATH_FILE_ACCESS_ERROR,
-     PATH_NOT_FOUND, PATH_FILE_ACCESS_ERROR},
-    {Refusal::file_not_found, "FileNotFound", FILE_NOT_FOUND, PATH_FILE_ACCESS_ERROR,
-     FILE_NOT_FOUND, PATH_FILE_ACCESS_ERROR},
-    {Refusal::no_free_handle, "NoFreeHandle", TOO_MANY_FILES, PATH_FILE_ACCESS_ERROR,
-     TOO_MANY_FILES, PATH_FILE_ACCESS_ERROR},
-    {Refusal::sharing_violation, "SharingViolation", PERMISSION_DENIED, PERMISSION_DENIED,
-     PERMISSION_DENIED, PERMISSION_DENIED},
-    {Refusal::access_denied, "AccessDenied", PATH_FILE_ACCESS_ERROR, PATH_FILE_ACCESS_ERROR,
-     PATH_FILE_ACCESS_ERROR, PATH_FILE_ACCESS_ERROR},
-    {Refusal::write_protected, "WriteProtected", PERMISSION_DENIED, PATH_FILE_ACCESS_ERROR,
-     PERMISSION_DENIED, PERMISSION_DENIED},
-    {Refusal::not_ready, "NotReady", DISK_NOT_READY, DISK_NOT_READY, DISK_NOT_READY,
-     DISK_NOT_READY},
-    {Refusal::unknown_media, "UnknownMedia", DISK_MEDIA_ERROR, DISK_MEDIA_ERROR, DISK_MEDIA_ERROR,
-     DISK_MEDIA_ERROR},
-    {Refusal::write_fault, "WriteFault", DEVICE_IO_ERROR, DEVICE_IO_ERROR, DEVICE_FAULT,
-     DEVICE_FAULT},
-    {Refusal::no_such_device, "NoSuchDevice", DEVICE_UNAVAILABLE, DEVICE_UNAVAILABLE,
-     DEVICE_UNAVAILABLE, DEVICE_UNAVAILABLE},
-    {Refusal::disk_full, "DiskFull", FILE_NOT_FOUND, PATH_FILE_ACCESS_ERROR, TOO_MANY_FILES,
-     DISK_FULL},
-    {Refusal::hardware, "Hardware", DEVICE_IO_ERROR, DEVICE_IO_ERROR, DEVICE_IO_ERROR,
-     DEVICE_IO_ERROR},
-    {Refusal::interrupted, "Interrupted", FILE_NOT_FOUND, PATH_FILE_ACCESS_ERROR, TOO_MANY_FILES,
-     PATH_FILE_ACCESS_ERROR},
-    {Refusal::broken_pipe, "BrokenPipe", FILE_NOT_FOUND, PATH_FILE_ACCESS_ERROR, TOO_MANY_FILES,
-     PATH_FILE_ACCESS_ERROR},
-    {Refusal::other, "Other", FILE_NOT_FOUND, PATH_FILE_ACCESS_ERROR, TOO_MANY_FILES,
-     PATH_FILE_ACCESS_ERROR},
+    // refusal                   name                 open input               read input               create report            write report
+    {Refusal::path_not_found,     "PathNotFound",      PATH_NOT_FOUND,          PATH_FILE_ACCESS_ERROR,  PATH_NOT_FOUND,          PATH_FILE_ACCESS_ERROR},
+    {Refusal::file_not_found,     "FileNotFound",      FILE_NOT_FOUND,          PATH_FILE_ACCESS_ERROR,  FILE_NOT_FOUND,          PATH_FILE_ACCESS_ERROR},
+    {Refusal::no_free_handle,     "NoFreeHandle",      TOO_MANY_FILES,          PATH_FILE_ACCESS_ERROR,  TOO_MANY_FILES,          PATH_FILE_ACCESS_ERROR},
+    {Refusal::sharing_violation,  "SharingViolation",  PERMISSION_DENIED,       PERMISSION_DENIED,       PERMISSION_DENIED,       PERMISSION_DENIED},
+    {Refusal::access_denied,      "AccessDenied",      PATH_FILE_ACCESS_ERROR,  PATH_FILE_ACCESS_ERROR,  PATH_FILE_ACCESS_ERROR,  PATH_FILE_ACCESS_ERROR},
+    {Refusal::write_protected,    "WriteProtected",    PERMISSION_DENIED,       PATH_FILE_ACCESS_ERROR,  PERMISSION_DENIED,       PERMISSION_DENIED},
+    {Refusal::not_ready,          "NotReady",          DISK_NOT_READY,          DISK_NOT_READY,          DISK_NOT_READY,          DISK_NOT_READY},
+    {Refusal::unknown_media,      "UnknownMedia",      DISK_MEDIA_ERROR,        DISK_MEDIA_ERROR,        DISK_MEDIA_ERROR,        DISK_MEDIA_ERROR},
+    {Refusal::write_fault,        "WriteFault",        DEVICE_IO_ERROR,         DEVICE_IO_ERROR,         DEVICE_FAULT,            DEVICE_FAULT},
+    {Refusal::no_such_device,     "NoSuchDevice",      DEVICE_UNAVAILABLE,      DEVICE_UNAVAILABLE,      DEVICE_UNAVAILABLE,      DEVICE_UNAVAILABLE},
+    {Refusal::disk_full,          "DiskFull",          FILE_NOT_FOUND,          PATH_FILE_ACCESS_ERROR,  TOO_MANY_FILES,          DISK_FULL},
+    {Refusal::hardware,           "Hardware",          DEVICE_IO_ERROR,         DEVICE_IO_ERROR,         DEVICE_IO_ERROR,         DEVICE_IO_ERROR},
+    {Refusal::interrupted,        "Interrupted",       FILE_NOT_FOUND,          PATH_FILE_ACCESS_ERROR,  TOO_MANY_FILES,          PATH_FILE_ACCESS_ERROR},
+    {Refusal::broken_pipe,        "BrokenPipe",        FILE_NOT_FOUND,          PATH_FILE_ACCESS_ERROR,  TOO_MANY_FILES,          PATH_FILE_ACCESS_ERROR},
+    {Refusal::other,              "Other",             FILE_NOT_FOUND,          PATH_FILE_ACCESS_ERROR,  TOO_MANY_FILES,          PATH_FILE_ACCESS_ERROR},
 };
+// clang-format on
 
 }  // namespace refusal_rows
 
