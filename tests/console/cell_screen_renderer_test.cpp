@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@ using testing::ConsoleCells;
 using Cursor = ModelRenderer::Cursor;
 using CellCursor = platform::ScreenCells::Cursor;
 using Scroll = ConsoleCells::Scroll;
-using testing::change_at_random;
 using testing::first_shown_line;
 using testing::window_cursor;
 
@@ -134,20 +131,6 @@ TEST(CellScreenRenderer, ClearBlanksTheWindowAndBellsSound) {
   const int puts = s.cells.puts();
   s.render_and_compare(Cursor::hidden, "cleared");
   EXPECT_EQ(s.cells.puts(), puts) << "a blank window needs no cell written";
-}
-
-TEST(CellScreenRenderer, ConsoleShowsTheModelThroughARandomRun) {
-  RenderedCells s(9, 5);
-  std::mt19937 random(20250301);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 400; ++step) {
-    change_at_random(s.model, below);
-    if (below(3) == 0) {
-      const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
-      s.render_and_compare(cursor, "step " + std::to_string(step));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
 }
 
 TEST(CellScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {

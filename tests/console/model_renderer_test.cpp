@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,14 +15,15 @@
 #include "console/renderer_runs.h"
 #include "console/screen_renderer.h"
 
-// The window's rules, the same for every renderer: a window of another size than the model's
-// shows the model at its top left, or, too small for it, from the line that keeps the cursor's
-// line in sight; the cursor stands where the window shows it.
+// The rules that every renderer follows: the window shows the model, its cells and its cursor;
+// a window of another size than the model's shows the model at its top left, or, too small for
+// it, from the line that keeps the cursor's line in sight, with the cursor where it shows.
 
 namespace de103::console {
 namespace {
 
 using Cursor = ModelRenderer::Cursor;
+using testing::change_at_random;
 using testing::change_or_resize_at_random;
 using testing::fill_lines;
 using testing::first_shown_line;
@@ -95,7 +97,7 @@ struct OnCells {
 };
 
 template <typename Device>
-class ModelRendererWindow : public ::testing::Test {
+class ModelRenderer : public ::testing::Test {
  protected:
   // Renders and checks that the window shows its part of the model, the cursor in its place and
   // of its shape.
@@ -119,9 +121,27 @@ struct DeviceNames {
 };
 
 using Devices = ::testing::Types<OnTerminal, OnCells>;
-TYPED_TEST_SUITE(ModelRendererWindow, Devices, DeviceNames);
+TYPED_TEST_SUITE(ModelRenderer, Devices, DeviceNames);
 
-TYPED_TEST(ModelRendererWindow, OfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
+TYPED_TEST(ModelRenderer, ShowsTheModelThroughARandomRun) {
+  for (const unsigned seed : {20250301u, 20240601u}) {
+    SCOPED_TRACE(seed);
+    TypeParam device(9, 5);
+    std::mt19937 random(seed);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 400; ++step) {
+      change_at_random(device.model, below);
+      if (below(3) == 0) {
+        const Cursor cursor =
+            std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
+        this->render_and_compare(device, cursor, "step " + std::to_string(step));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+TYPED_TEST(ModelRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
   const struct {
     int lines;
     int columns;
@@ -153,7 +173,7 @@ TYPED_TEST(ModelRendererWindow, OfAnotherSizeShowsItsPartOfTheModelAndTheSameSiz
   this->render_and_compare(device, Cursor::hidden, "at the size of the start");
 }
 
-TYPED_TEST(ModelRendererWindow, ShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
+TYPED_TEST(ModelRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
   for (const unsigned seed : {20250302u, 20260101u}) {
     SCOPED_TRACE(seed);
     TypeParam device(9, 6);
@@ -172,7 +192,7 @@ TYPED_TEST(ModelRendererWindow, ShowsItsPartOfTheModelThroughARandomRunOfChanges
 }
 
 // A report scrolls the model's whole screen, bottom line included, and no line below it.
-TYPED_TEST(ModelRendererWindow, TallerThanTheModelScrollsTheModelsWholeScreenForAReport) {
+TYPED_TEST(ModelRenderer, WindowTallerThanTheModelScrollsTheModelsWholeScreenForAReport) {
   TypeParam device(12, 6);
   device.resize_window(9, 14);
   device.model.set_bottom_line("1       2");
@@ -187,7 +207,7 @@ TYPED_TEST(ModelRendererWindow, TallerThanTheModelScrollsTheModelsWholeScreenFor
   this->render_and_compare(device, Cursor::hidden, "the wait for a key");
 }
 
-TYPED_TEST(ModelRendererWindow, EndLeavesTheCursorWhereTheWindowShowsIt) {
+TYPED_TEST(ModelRenderer, EndLeavesTheCursorWhereTheWindowShowsIt) {
   TypeParam device(20, 8);
   fill_lines(device.model, 7);
   device.resize_window(4, 10);

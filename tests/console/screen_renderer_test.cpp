@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,7 +17,6 @@ namespace {
 using testing::AnsiScreen;
 using testing::AnsiTerminal;
 using Cursor = ScreenRenderer::Cursor;
-using testing::change_at_random;
 
 bool holds(const std::string& bytes, std::string_view sequence) {
   return bytes.find(sequence) != std::string::npos;
@@ -200,20 +197,6 @@ TEST(ScreenRenderer, TerminalShowsTheModelAfterEverySortOfChange) {
     s.render_and_compare(Cursor::hidden, name);
   }
   s.render_and_compare(Cursor::underline, "the cursor shown");
-}
-
-TEST(ScreenRenderer, TerminalShowsTheModelThroughARandomRun) {
-  RenderedScreen s(9, 5);
-  std::mt19937 random(20240601);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 400; ++step) {
-    change_at_random(s.model, below);
-    if (below(3) == 0) {
-      const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
-      s.render_and_compare(cursor, "step " + std::to_string(step));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
 }
 
 TEST(ScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
