@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -111,6 +112,24 @@ class ModelRenderer : public ::testing::Test {
     const auto [line, column] = window_cursor(device.model);
     EXPECT_EQ(device.cursor_place(), std::pair(line - top + 1, std::min(column, device.columns())));
   }
+
+  // A random run of 400 steps from each of `seeds`, on a device of width x height:
+  // step(device, below, number) makes step `number`, below(n) drawing from 0 to n - 1. The run
+  // stops at the first failure.
+  template <typename Step>
+  static void run_at_random(std::initializer_list<unsigned> seeds, int width, int height,
+                            Step&& step) {
+    for (const unsigned seed : seeds) {
+      SCOPED_TRACE(seed);
+      Device device(width, height);
+      std::mt19937 random(seed);
+      auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+      for (int number = 0; number < 400; ++number) {
+        step(device, below, number);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
 };
 
 struct DeviceNames {
@@ -124,21 +143,13 @@ using Devices = ::testing::Types<OnTerminal, OnCells>;
 TYPED_TEST_SUITE(ModelRenderer, Devices, DeviceNames);
 
 TYPED_TEST(ModelRenderer, ShowsTheModelThroughARandomRun) {
-  for (const unsigned seed : {20250301u, 20240601u}) {
-    SCOPED_TRACE(seed);
-    TypeParam device(9, 5);
-    std::mt19937 random(seed);
-    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int step = 0; step < 400; ++step) {
-      change_at_random(device.model, below);
-      if (below(3) == 0) {
-        const Cursor cursor =
-            std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
-        this->render_and_compare(device, cursor, "step " + std::to_string(step));
-        if (::testing::Test::HasFailure()) return;
-      }
+  this->run_at_random({20250301u, 20240601u}, 9, 5, [](auto& device, auto& below, int number) {
+    change_at_random(device.model, below);
+    if (below(3) == 0) {
+      const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
+      TestFixture::render_and_compare(device, cursor, "step " + std::to_string(number));
     }
-  }
+  });
 }
 
 TYPED_TEST(ModelRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
@@ -174,21 +185,13 @@ TYPED_TEST(ModelRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSiz
 }
 
 TYPED_TEST(ModelRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
-  for (const unsigned seed : {20250302u, 20260101u}) {
-    SCOPED_TRACE(seed);
-    TypeParam device(9, 6);
-    std::mt19937 random(seed);
-    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    for (int step = 0; step < 400; ++step) {
-      change_or_resize_at_random(device.model, below, [&](int lines, int columns) {
-        device.resize_window(lines, columns);
-      });
-      if (below(2) == 0) {
-        this->render_and_compare(device, Cursor::hidden, "step " + std::to_string(step));
-        if (::testing::Test::HasFailure()) return;
-      }
+  this->run_at_random({20250302u, 20260101u}, 9, 6, [](auto& device, auto& below, int number) {
+    change_or_resize_at_random(
+        device.model, below, [&](int lines, int columns) { device.resize_window(lines, columns); });
+    if (below(2) == 0) {
+      TestFixture::render_and_compare(device, Cursor::hidden, "step " + std::to_string(number));
     }
-  }
+  });
 }
 
 // A report scrolls the model's whole screen, bottom line included, and no line below it.

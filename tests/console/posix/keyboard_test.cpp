@@ -198,14 +198,39 @@ TEST(Keyboard, OtherKeysWhileTheConversionWorksWaitForTheNextPrompt) {
       "");
 }
 
+// A pause of the run that lasts until the keyboard resumes it, and tells that it began.
+struct Pause {
+  std::atomic<bool> pausing{false};
+  Keyboard* keyboard = nullptr;
+
+  // The run's actions with this pause; `redraw` draws the screen again.
+  run::RunChecks::Actions actions(std::function<void()> redraw = {}) {
+    return {[this] {
+              pausing.store(true);
+              keyboard->wait_for_resume();
+            },
+            {},
+            std::move(redraw)};
+  }
+
+  // Ctrl+S typed while the conversion works, the pause to be resumed by `on`: empty once the
+  // request is recorded, else what went wrong.
+  std::string request(int master, Keyboard& on, const run::RunChecks& checks) {
+    keyboard = &on;
+    if (!type_on(master, "\x13")) return "not typed";
+    if (!wait_for([&] { return checks.pending(); })) return "no request";
+    return "";
+  }
+};
+
 // Ctrl+S while the conversion works, then a check on a thread of its own, which pauses the run;
 // then `during` is typed. Once the run goes on, a "y" is typed: `left` gets the keys queued
 // before it.
-std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& checks,
-                            const std::atomic<bool>& pausing, std::string_view during, bool retry,
-                            std::vector<std::string>& left) {
-  if (!type_on(master, "\x13")) return "not typed";
-  if (!wait_for([&] { return checks.pending(); })) return "no request";
+std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& checks, Pause& pause,
+                            std::string_view during, bool retry, std::vector<std::string>& left) {
+  if (std::string failure = pause.request(master, keyboard, checks); !failure.empty()) {
+    return failure;
+  }
   // Static: on a failure the run is left paused, and the keyboard's end wakes it after the
   // scenario has returned.
   static std::atomic<bool> resumed;
@@ -215,7 +240,7 @@ std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& chec
     resumed.store(true);
   });
   std::string failure;
-  if (!wait_for([&] { return pausing.load(); })) failure = "the run never paused";
+  if (!wait_for([&] { return pause.pausing.load(); })) failure = "the run never paused";
   const auto deadline = std::chrono::steady_clock::now() + STATE_DEADLINE;
   while (failure.empty()) {
     if (!type_on(master, during)) failure = "not typed";
@@ -252,22 +277,6 @@ std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& chec
   return failure;
 }
 
-// A pause of the run that lasts until the keyboard set here resumes it, and tells that it began.
-struct Pause {
-  std::atomic<bool> pausing{false};
-  Keyboard* keyboard = nullptr;
-
-  // The run's actions with this pause; `redraw` draws the screen again.
-  run::RunChecks::Actions actions(std::function<void()> redraw = {}) {
-    return {[this] {
-              pausing.store(true);
-              keyboard->wait_for_resume();
-            },
-            {},
-            std::move(redraw)};
-  }
-};
-
 TEST(Keyboard, PauseLastsUntilAKeyWhichIsConsumed) {
   const struct {
     const char* name;
@@ -285,9 +294,8 @@ TEST(Keyboard, PauseLastsUntilAKeyWhichIsConsumed) {
     std::vector<std::string> left;
     EXPECT_EQ(on_pseudo_terminal(
                   [&](int master, Keyboard& keyboard, run::RunChecks& checks) {
-                    pause.keyboard = &keyboard;
-                    const std::string failure = pause_then_type(
-                        master, keyboard, checks, pause.pausing, c.during, true, left);
+                    const std::string failure =
+                        pause_then_type(master, keyboard, checks, pause, c.during, true, left);
                     return failure.empty() && !left.empty() ? "left " + left.front() : failure;
                   },
                   pause.actions()),
@@ -299,11 +307,10 @@ TEST(Keyboard, InsDoesNotEndThePause) {
   Pause pause;
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, run::RunChecks& checks) {
-                  pause.keyboard = &keyboard;
                   std::vector<std::string> left;
                   // Ins, then a character: the character ends the pause and is consumed.
-                  const std::string failure = pause_then_type(
-                      master, keyboard, checks, pause.pausing, "\x1b[2~x", false, left);
+                  const std::string failure =
+                      pause_then_type(master, keyboard, checks, pause, "\x1b[2~x", false, left);
                   for (const std::string& key : left) {
                     if (key != describe(Key{KeyAction::insert})) return "left " + key;
                   }
@@ -317,9 +324,10 @@ TEST(Keyboard, StopSignalEndsThePauseAndTheRunEndsAtItsCheck) {
   Pause pause;
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, run::RunChecks& checks) -> std::string {
-                  pause.keyboard = &keyboard;
-                  if (!type_on(master, "\x13")) return "not typed";
-                  if (!wait_for([&] { return checks.pending(); })) return "no request";
+                  if (std::string failure = pause.request(master, keyboard, checks);
+                      !failure.empty()) {
+                    return failure;
+                  }
                   std::atomic<int> ended_by{0};
                   std::thread run([&] {
                     try {
@@ -505,9 +513,10 @@ TEST(Keyboard, WindowSizeChangeDuringAPauseIsDrawnAndThePauseGoesOn) {
   Pause pause;
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, run::RunChecks& checks) -> std::string {
-                  pause.keyboard = &keyboard;
-                  if (!type_on(master, "\x13")) return "not typed";
-                  if (!wait_for([&] { return checks.pending(); })) return "no request";
+                  if (std::string failure = pause.request(master, keyboard, checks);
+                      !failure.empty()) {
+                    return failure;
+                  }
                   std::atomic<bool> resumed{false};
                   std::thread run([&] {
                     checks.check();
