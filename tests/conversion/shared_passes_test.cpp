@@ -299,13 +299,18 @@ TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
   }
 }
 
+// Every read of the opening of `pass` refused from byte `from` on.
+Faults refused_from(int pass, std::uint64_t from,
+                    platform::Refusal refusal = platform::Refusal::hardware) {
+  return [pass, from, refusal](testing::FaultFileSystem& fs) {
+    fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, pass, from, refusal};
+  };
+}
+
 TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
-    const Faults refused_read = [from](testing::FaultFileSystem& fs) {
-      fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 2, from,
-                                                          platform::Refusal::unknown_media};
-    };
+    const Faults refused_read = refused_from(2, from, platform::Refusal::unknown_media);
     const Measured alone = measure(content, {}, SIZE_MAX, refused_read);
     const Measured shared = measure(content, {4, 1, 3000, 3000}, SIZE_MAX, refused_read);
     EXPECT_TRUE(alone.all_closed);
@@ -320,14 +325,6 @@ Faults refused_once(int pass, std::uint64_t byte) {
   return [pass, byte](testing::FaultFileSystem& fs) {
     fs.one_time_read_fault = testing::FaultFileSystem::OneTimeReadFault{
         INPUT_PATH, pass, byte, platform::Refusal::hardware};
-  };
-}
-
-// Every read of the opening of `pass` refused from byte `from` on.
-Faults refused_from(int pass, std::uint64_t from) {
-  return [pass, from](testing::FaultFileSystem& fs) {
-    fs.read_fault =
-        testing::FaultFileSystem::ReadFault{INPUT_PATH, pass, from, platform::Refusal::hardware};
   };
 }
 
@@ -715,10 +712,7 @@ TEST(SharedReport, WriteRandomFilesAsTheReaderAlone) {
 TEST(SharedReport, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
-    const Faults refused_read = [from](testing::FaultFileSystem& fs) {
-      fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 3, from,
-                                                          platform::Refusal::unknown_media};
-    };
+    const Faults refused_read = refused_from(3, from, platform::Refusal::unknown_media);
     const Written alone = convert(content, {}, SIZE_MAX, refused_read);
     const Written shared = convert(content, {4, 1, 3000}, SIZE_MAX, refused_read);
     EXPECT_TRUE(alone.all_closed);

@@ -52,6 +52,36 @@ struct WriterModel {
   }
 };
 
+// A writer of OUT.TXT, created, beside the rules' model of what it writes.
+struct ModelledWriter {
+  ModelledWriter() { writer.create("OUT.TXT"); }
+
+  // Whether the file is still shorter than round `round` makes it: a few blocks and a part.
+  bool short_for(int round) const {
+    return model.file.size() < (2 + static_cast<std::size_t>(round)) * FILE_BLOCK_SIZE + 999;
+  }
+  // Closes the writer: whether the file holds what the model does.
+  ::testing::AssertionResult closed_as_modelled() {
+    writer.close();
+    const std::string& written = fs.files.at("C:\\OUT.TXT");
+    if (written.size() != model.file.size()) {
+      return ::testing::AssertionFailure()
+             << written.size() << " bytes written, " << model.file.size() << " modelled";
+    }
+    if (written != model.file) {
+      const auto differ = std::mismatch(written.begin(), written.end(), model.file.begin());
+      return ::testing::AssertionFailure()
+             << "the bytes differ from byte " << (differ.first - written.begin());
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  FaultFileSystem fs;
+  ChannelTable channels;
+  ColumnWriter writer{fs, channels};
+  WriterModel model;
+};
+
 // A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
 std::string random_text(Lcg& random, std::size_t size) {
   static const char BYTES[] = {'a',  'b',    ' ',    '\r',   '\n',  '\t',
@@ -67,12 +97,9 @@ std::string random_text(Lcg& random, std::size_t size) {
 TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
   Lcg random(3);
   for (int round = 0; round < 6; ++round) {
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    WriterModel model;
-    writer.create("OUT.TXT");
-    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+    ModelledWriter w;
+    auto& [fs, channels, writer, model] = w;
+    while (w.short_for(round)) {
       switch (random.below(10)) {
         case 0:
           writer.end_line();
@@ -97,10 +124,7 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
       }
       ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
     }
-    writer.close();
-    const std::string& written = fs.files.at("C:\\OUT.TXT");
-    ASSERT_EQ(written.size(), model.file.size());
-    EXPECT_TRUE(written == model.file) << "round " << round;
+    EXPECT_TRUE(w.closed_as_modelled()) << "round " << round;
   }
 }
 
@@ -118,12 +142,9 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
     SCOPED_TRACE(bounded ? "made by write_bounded" : "made by begin_span and end_span");
     Lcg random(5);
     for (int round = 0; round < 6; ++round) {
-      FaultFileSystem fs;
-      ChannelTable channels;
-      ColumnWriter writer(fs, channels);
-      WriterModel model;
-      writer.create("OUT.TXT");
-      while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+      ModelledWriter w;
+      auto& [fs, channels, writer, model] = w;
+      while (w.short_for(round)) {
         // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
         struct Operation {
           // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text, 4 write_printable_text,
@@ -227,10 +248,7 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
         }
         ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
       }
-      writer.close();
-      const std::string& written = fs.files.at("C:\\OUT.TXT");
-      ASSERT_EQ(written.size(), model.file.size());
-      EXPECT_TRUE(written == model.file) << "round " << round;
+      EXPECT_TRUE(w.closed_as_modelled()) << "round " << round;
     }
   }
 }
