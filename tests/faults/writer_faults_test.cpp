@@ -9,6 +9,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "conversion/run_frame.h"
 #include "datafile/block_size.h"
@@ -49,13 +50,11 @@ TEST(LargeReport, RunsOverMoreThanThreeBlocks) {
 
 // --- create -----------------------------------------------------------------------------------
 
-// An existing report that may not be opened for writing stays as it was.
-const Refusal EXISTING_REPORT_REFUSALS[] = {
-    Refusal::path_not_found, Refusal::no_free_handle,  Refusal::sharing_violation,
-    Refusal::access_denied,  Refusal::write_protected, Refusal::not_ready,
-    Refusal::unknown_media,  Refusal::write_fault,     Refusal::no_such_device,
-    Refusal::hardware,       Refusal::other,
-};
+// An existing report that may not be opened for writing stays as it was. Every refusal but a
+// missing file (the report is made then), a full disk (met when it is made) and those met only
+// in a transfer (an interruption, a broken pipe).
+const std::vector<Refusal> EXISTING_REPORT_REFUSALS = testing::refusals_but(
+    {Refusal::file_not_found, Refusal::disk_full, Refusal::interrupted, Refusal::broken_pipe});
 
 class RefusedReportOpen : public ::testing::TestWithParam<Refusal> {};
 
@@ -76,14 +75,12 @@ TEST_P(RefusedReportOpen, LeavesTheOlderReportAndClosesTheInput) {
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedReportOpen, ::testing::ValuesIn(EXISTING_REPORT_REFUSALS),
                          [](const auto& info) { return std::string(refusal_name(info.param)); });
 
-// A new report that cannot be made: nothing is left behind.
-// A full disk has no room for another entry.
-const Refusal NEW_REPORT_REFUSALS[] = {
-    Refusal::path_not_found,  Refusal::disk_full,      Refusal::access_denied,
-    Refusal::write_protected, Refusal::not_ready,      Refusal::unknown_media,
-    Refusal::write_fault,     Refusal::no_such_device, Refusal::hardware,
-    Refusal::no_free_handle,  Refusal::other,
-};
+// A new report that cannot be made: nothing is left behind. Every refusal but a missing file,
+// a sharing violation (met when an existing report is opened) and those met only in a transfer;
+// a full disk has no room for another entry.
+const std::vector<Refusal> NEW_REPORT_REFUSALS =
+    testing::refusals_but({Refusal::file_not_found, Refusal::sharing_violation,
+                           Refusal::interrupted, Refusal::broken_pipe});
 
 class RefusedReportCreation : public ::testing::TestWithParam<Refusal> {};
 
