@@ -98,19 +98,18 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
   Lcg random(3);
   for (int round = 0; round < 6; ++round) {
     ModelledWriter w;
-    auto& [fs, channels, writer, model] = w;
     while (w.short_for(round)) {
       switch (random.below(10)) {
         case 0:
-          writer.end_line();
-          model.end_line();
+          w.writer.end_line();
+          w.model.end_line();
           break;
         case 1:
         case 2:
         case 3: {
           const int n = static_cast<int>(random.below(600)) - 40;
-          writer.tab_to(n);
-          model.tab_to(n);
+          w.writer.tab_to(n);
+          w.model.tab_to(n);
           break;
         }
         default: {
@@ -118,11 +117,11 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
           const std::size_t size =
               random.below(12) == 0 ? random.below(2 * FILE_BLOCK_SIZE) : random.below(40);
           const std::string text = random_text(random, size);
-          writer.write_text(text);
-          model.write_text(text);
+          w.writer.write_text(text);
+          w.model.write_text(text);
         }
       }
-      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+      ASSERT_EQ(w.writer.column(), w.model.column) << "after " << w.model.file.size() << " bytes";
     }
     EXPECT_TRUE(w.closed_as_modelled()) << "round " << round;
   }
@@ -143,7 +142,6 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
     Lcg random(5);
     for (int round = 0; round < 6; ++round) {
       ModelledWriter w;
-      auto& [fs, channels, writer, model] = w;
       while (w.short_for(round)) {
         // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
         struct Operation {
@@ -185,7 +183,7 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
                                          : size;
         }
         static constexpr char MARK[ColumnWriter::READ_AHEAD] = {'-', '-'};
-        const auto make = [&model](auto& out, const Operation& operation) {
+        const auto make = [&w](auto& out, const Operation& operation) {
           const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
           const std::string_view text(padded.data(), operation.text.size());
           if (operation.kind == 5) {
@@ -201,52 +199,53 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
               out.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
             }
             for (int cell = 0; cell < count; ++cell) {
-              model.tab_to(operation.stops[cell] + 1);
-              model.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
+              w.model.tab_to(operation.stops[cell] + 1);
+              w.model.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
             }
             return;
           }
           switch (operation.kind) {
             case 0:
               out.end_line();
-              model.end_line();
+              w.model.end_line();
               break;
             case 1:
               out.tab_to(operation.n);
-              model.tab_to(operation.n);
+              w.model.tab_to(operation.n);
               break;
             case 2:
               out.write_text(text);
-              model.write_text(text);
+              w.model.write_text(text);
               break;
             case 4:
               out.write_printable_text(text);
-              model.write_text(text);
+              w.model.write_text(text);
               break;
             default:
               out.template write_readable_text<TypeParam>(text);
-              model.write_text(text);
+              w.model.write_text(text);
           }
         };
         if (bounded) {
-          writer.write_bounded(bound, [&](auto& out) {
+          w.writer.write_bounded(bound, [&](auto& out) {
             for (const Operation& operation : operations) make(out, operation);
           });
         } else {
           ColumnWriter::Span span;
-          ColumnWriter::At ordinary(writer, run::CallSite::current());
-          const bool as_one = writer.begin_span(bound, span);
+          ColumnWriter::At ordinary(w.writer, run::CallSite::current());
+          const bool as_one = w.writer.begin_span(bound, span);
           for (const Operation& operation : operations) {
             if (as_one) {
               make(span, operation);
             } else {
               make(ordinary, operation);
-              ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+              ASSERT_EQ(w.writer.column(), w.model.column)
+                  << "after " << w.model.file.size() << " bytes";
             }
           }
-          if (as_one) writer.end_span(span);
+          if (as_one) w.writer.end_span(span);
         }
-        ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        ASSERT_EQ(w.writer.column(), w.model.column) << "after " << w.model.file.size() << " bytes";
       }
       EXPECT_TRUE(w.closed_as_modelled()) << "round " << round;
     }

@@ -123,14 +123,13 @@ TEST(ColumnWriterTabTo, ExamplesOfTabToAlone) {
     SCOPED_TRACE("column " + std::to_string(c.column_before) + ", tab_to(" + std::to_string(c.n) +
                  ")");
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    writer.create("ZK.TXT");
-    writer.write_text(std::string(c.column_before, 'x'));
-    ASSERT_EQ(writer.column(), c.column_before);
-    writer.tab_to(c.n);
-    EXPECT_EQ(writer.column(), c.column_after);
-    writer.close();
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)).substr(c.column_before), c.appended);
+    w.writer.create("ZK.TXT");
+    w.writer.write_text(std::string(c.column_before, 'x'));
+    ASSERT_EQ(w.writer.column(), c.column_before);
+    w.writer.tab_to(c.n);
+    EXPECT_EQ(w.writer.column(), c.column_after);
+    w.writer.close();
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)).substr(c.column_before), c.appended);
   }
 }
 
@@ -186,14 +185,13 @@ TEST(ColumnWriterCounter, EveryByteCountsOneColumnFrom20hUp) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    writer.create("ZK.TXT");
+    w.writer.create("ZK.TXT");
     const std::string text = "ab"s + static_cast<char>(byte);
-    writer.write_text(text);
+    w.writer.write_text(text);
     const int expected = byte == '\r' ? 0 : byte < 0x20 ? 2 : 3;
-    EXPECT_EQ(writer.column(), expected);
-    writer.close();
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), text);
+    EXPECT_EQ(w.writer.column(), expected);
+    w.writer.close();
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), text);
   }
 }
 
@@ -372,14 +370,13 @@ TEST(ColumnWriterFailures, RefusedCreate) {
   for (const Refusal refusal : testing::refusals_but()) {
     SCOPED_TRACE(testing::refusal_name(refusal));
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
-    fs.open_faults.push_back(
+    w.fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
+    w.fs.open_faults.push_back(
         {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, refusal});
-    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }),
+    EXPECT_EQ(failure_number([&] { w.writer.create("ZK.TXT"); }),
               expected_failure(RefusedStep::open_report, refusal).number);
     EXPECT_TRUE(w.closed());
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
   }
 }
 
@@ -387,9 +384,8 @@ TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
   for (const Refusal refusal : testing::refusals_but()) {
     SCOPED_TRACE(testing::refusal_name(refusal));
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    fs.create_faults[std::string(REPORT_PATH)] = refusal;
-    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }),
+    w.fs.create_faults[std::string(REPORT_PATH)] = refusal;
+    EXPECT_EQ(failure_number([&] { w.writer.create("ZK.TXT"); }),
               expected_failure(RefusedStep::make_report, refusal).number);
     EXPECT_TRUE(w.closed());
   }
@@ -446,26 +442,25 @@ TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen)
        testing::refusals_but({Refusal::disk_full, Refusal::interrupted, Refusal::broken_pipe})) {
     SCOPED_TRACE(testing::refusal_name(refusal));
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    writer.create("ZK.TXT");
-    writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
-    fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, refusal};
-    EXPECT_EQ(failure_number([&] { writer.write_text("b"); }),
+    w.writer.create("ZK.TXT");
+    w.writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
+    w.fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, refusal};
+    EXPECT_EQ(failure_number([&] { w.writer.write_text("b"); }),
               expected_failure(RefusedStep::write_report, refusal).number);
-    EXPECT_TRUE(testing::holds(channels, writer));
-    EXPECT_TRUE(channels.in_use(REPORT_CHANNEL));
+    EXPECT_TRUE(testing::holds(w.channels, w.writer));
+    EXPECT_TRUE(w.channels.in_use(REPORT_CHANNEL));
 
     // The end of the run closes it: the dropped block does not come back.
-    fs.write_fault.reset();
-    const std::size_t after_failure = fs.log.size();
-    EXPECT_EQ(failure_number([&] { writer.close(); }), 0);
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "");
-    const std::vector<std::string> rest(fs.log.begin() + after_failure, fs.log.end());
+    w.fs.write_fault.reset();
+    const std::size_t after_failure = w.fs.log.size();
+    EXPECT_EQ(failure_number([&] { w.writer.close(); }), 0);
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), "");
+    const std::vector<std::string> rest(w.fs.log.begin() + after_failure, w.fs.log.end());
     EXPECT_EQ(rest.back(), "close C:\\ZK.TXT");
     EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
                             [](const std::string& entry) { return entry.starts_with("write"); }),
               0);
-    EXPECT_FALSE(testing::holds(channels, writer));
+    EXPECT_FALSE(testing::holds(w.channels, w.writer));
   }
 }
 
@@ -475,15 +470,14 @@ TEST(ColumnWriterFailures, RefusedCutLeavesTheOlderReport) {
        testing::refusals_but({Refusal::interrupted, Refusal::broken_pipe})) {
     SCOPED_TRACE(testing::refusal_name(refusal));
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
-    fs.truncate_refusal = refusal;
-    writer.create("ZK.TXT");
-    writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
-    EXPECT_EQ(failure_number([&] { writer.write_text("b"); }),
+    w.fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
+    w.fs.truncate_refusal = refusal;
+    w.writer.create("ZK.TXT");
+    w.writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
+    EXPECT_EQ(failure_number([&] { w.writer.write_text("b"); }),
               expected_failure(RefusedStep::cut_report, refusal).number);
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
-    EXPECT_EQ(fs.writes, 0);
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
+    EXPECT_EQ(w.fs.writes, 0);
   }
 }
 
@@ -504,15 +498,14 @@ TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
     SCOPED_TRACE(std::string(c.write_refused ? "write " : "close ") +
                  testing::refusal_name(c.refusal));
     FaultyWriter w;
-    auto& [fs, channels, writer] = w;
-    writer.create("ZK.TXT");
-    writer.write_text("abc");
+    w.writer.create("ZK.TXT");
+    w.writer.write_text("abc");
     if (c.write_refused) {
-      fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
+      w.fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
     } else {
-      fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
+      w.fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
     }
-    EXPECT_EQ(failure_number([&] { writer.close(); }),
+    EXPECT_EQ(failure_number([&] { w.writer.close(); }),
               expected_failure(RefusedStep::close_report, c.refusal).number);
     EXPECT_TRUE(w.closed());
   }
