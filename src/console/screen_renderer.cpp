@@ -14,13 +14,24 @@ constexpr std::string_view UNDERLINE_CURSOR = "\x1b[4 q";
 constexpr std::string_view BLOCK_CURSOR = "\x1b[2 q";
 constexpr std::string_view DEFAULT_CURSOR = "\x1b[0 q";
 constexpr std::string_view WHOLE_SCREEN_REGION = "\x1b[r";
-constexpr std::string_view INDEX = "\x1b" "D";
+constexpr std::string_view INDEX =
+    "\x1b"
+    "D";
 constexpr std::string_view RESET_ATTRIBUTES = "\x1b[0m";
-constexpr std::string_view SAVE_CURSOR = "\x1b" "7";
-constexpr std::string_view RESTORE_CURSOR = "\x1b" "8";
+constexpr std::string_view SAVE_CURSOR =
+    "\x1b"
+    "7";
+constexpr std::string_view RESTORE_CURSOR =
+    "\x1b"
+    "8";
 
 std::string text_area_region(int height) {
   return "\x1b[1;" + std::to_string(height - 1) + "r";
+}
+
+// The model's whole screen: in a window taller than the model, not the window's.
+std::string screen_region(int height) {
+  return "\x1b[1;" + std::to_string(height) + "r";
 }
 
 }  // namespace
@@ -61,7 +72,7 @@ void ScreenRenderer::replay_scrolls(ScreenModel& model) {
     for (int i = 0; i < scrolls.text; ++i) frame_ += INDEX;
   }
   if (scrolls.screen > 0) {
-    frame_ += WHOLE_SCREEN_REGION;
+    frame_ += screen_region(height);
     move_to(height, 1);
     for (int i = 0; i < scrolls.screen; ++i) frame_ += INDEX;
     frame_ += text_area_region(height);

@@ -64,15 +64,19 @@ class AnsiScreen {
   int bells() const { return bells_; }
   const std::vector<std::string>& faults() const { return faults_; }
 
-  // The cells that differ from the model (glyph or attribute), at most a few; empty when the
-  // screen shows the model.
-  std::string differences(const console::ScreenModel& model, bool utf8) const {
+  // The cells that differ from the model's lines first_line on, from the screen's line 1 (glyph
+  // or attribute), at most a few; empty when the screen shows them. Cells of the screen beyond
+  // the model must be blank.
+  std::string differences(const console::ScreenModel& model, bool utf8, int first_line = 1) const {
     std::string found;
     int count = 0;
     for (int line = 1; line <= height_; ++line) {
+      const int model_line = first_line + line - 1;
       for (int column = 1; column <= width_; ++column) {
+        const bool in_model = model_line <= model.height() && column <= model.width();
         const Cell& shown = cell(line, column);
-        const std::string_view expected = console::glyph(model.cell(line, column).byte, utf8);
+        const std::string_view expected =
+            in_model ? console::glyph(model.cell(model_line, column).byte, utf8) : " ";
         if (shown.glyph == expected && shown.attribute == Attribute::grey_on_black) continue;
         if (++count > 5) return found + " ...";
         found += " line " + std::to_string(line) + " column " + std::to_string(column) +

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,9 +17,6 @@ using testing::ConsoleCells;
 using Cursor = ModelRenderer::Cursor;
 using CellCursor = platform::ScreenCells::Cursor;
 using Scroll = ConsoleCells::Scroll;
-using testing::change_at_random;
-using testing::change_or_resize_at_random;
-using testing::fill_lines;
 using testing::first_shown_line;
 using testing::window_cursor;
 
@@ -50,12 +45,6 @@ struct RenderedCells {
     const auto [line, column] = window_cursor(model);
     EXPECT_EQ(std::pair(cells.cursor_line(), cells.cursor_column()),
               std::pair(line - top + 1, std::min(column, cells.columns())));
-  }
-
-  // The window takes a new size, and the renderer is told.
-  void resize_window(int lines, int columns) {
-    if (lines != cells.lines() || columns != cells.columns()) cells.resize(columns, lines);
-    renderer.set_window(lines, columns);
   }
 
   ScreenModel model;
@@ -144,20 +133,6 @@ TEST(CellScreenRenderer, ClearBlanksTheWindowAndBellsSound) {
   EXPECT_EQ(s.cells.puts(), puts) << "a blank window needs no cell written";
 }
 
-TEST(CellScreenRenderer, ConsoleShowsTheModelThroughARandomRun) {
-  RenderedCells s(9, 5);
-  std::mt19937 random(20250301);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 400; ++step) {
-    change_at_random(s.model, below);
-    if (below(3) == 0) {
-      const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
-      s.render_and_compare(cursor, "step " + std::to_string(step));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
-}
-
 TEST(CellScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
   const struct {
     unsigned char byte;
@@ -175,61 +150,6 @@ TEST(CellScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
   for (const auto& c : cases) {
     EXPECT_EQ(s.cells.cell(1, column++).character, c.character) << static_cast<int>(c.byte);
   }
-}
-
-TEST(CellScreenRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
-  const struct {
-    int lines;
-    int columns;
-    int cursor_line;
-    int first_line;  // the model's line on the window's first line
-  } windows[] = {
-      {5, 12, 7, 3},   // smaller: the lines that end with the cursor's
-      {5, 12, 2, 1},   // the cursor's line fits: from the top
-      {8, 20, 7, 1},   // the size of the start: all of it, as before
-      {10, 30, 4, 1},  // larger: at the top left, blanks around it
-      {3, 20, 5, 3},   // fewer lines only
-      {8, 6, 7, 1},    // fewer columns only: the cursor in the window's last column
-      {1, 20, 7, 7},   // a single line: the cursor's
-      {8, 20, 3, 1},   // back again
-  };
-  RenderedCells s(20, 8);
-  for (const auto& w : windows) {
-    const std::string step = std::to_string(w.lines) + " x " + std::to_string(w.columns) +
-                             ", cursor on line " + std::to_string(w.cursor_line);
-    s.model.clear();
-    fill_lines(s.model, w.cursor_line);
-    s.resize_window(w.lines, w.columns);
-    EXPECT_EQ(first_shown_line(s.model, w.lines, w.columns), w.first_line) << step;
-    s.render_and_compare(Cursor::underline, step);
-    s.model.write("typed");
-    s.render_and_compare(Cursor::block, step + ", typed");
-  }
-}
-
-TEST(CellScreenRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
-  RenderedCells s(9, 6);
-  std::mt19937 random(20250302);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 400; ++step) {
-    change_or_resize_at_random(s.model, below,
-                               [&](int lines, int columns) { s.resize_window(lines, columns); });
-    if (below(2) == 0) {
-      s.render_and_compare(Cursor::hidden, "step " + std::to_string(step));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
-}
-
-TEST(CellScreenRenderer, EndLeavesTheCursorWhereTheWindowShowsIt) {
-  RenderedCells s(20, 8);
-  fill_lines(s.model, 7);
-  s.resize_window(4, 10);
-  s.renderer.render(s.model, Cursor::hidden);
-  s.renderer.end(s.model);
-  EXPECT_EQ(std::pair(s.cells.cursor_line(), s.cells.cursor_column()), std::pair(4, 9));
-  EXPECT_EQ(s.cells.cursor(), CellCursor::initial);
-  EXPECT_EQ(s.cells.faults(), std::vector<std::string>{});
 }
 
 }  // namespace

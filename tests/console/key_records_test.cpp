@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/key_events.h"
 #include "console/terminal_keys.h"
 
 namespace de103::console {
@@ -22,22 +23,7 @@ constexpr std::uint32_t NUM_LOCK = platform::CONTROL_STATE_NUM_LOCK_ON;
 constexpr std::uint32_t CAPS_LOCK = platform::CONTROL_STATE_CAPS_LOCK_ON;
 constexpr std::uint32_t SCROLL_LOCK = platform::CONTROL_STATE_SCROLL_LOCK_ON;
 
-std::string describe(const std::optional<KeyEvent>& event) {
-  if (!event) return "no key";
-  switch (event->run_key) {
-    case RunKey::break_request:
-      return "run key break";
-    case RunKey::pause:
-      return "run key pause";
-    case RunKey::printer_copy:
-      return "run key printer copy";
-    case RunKey::none:
-      break;
-  }
-  std::string text = "action " + std::to_string(static_cast<int>(event->key.action));
-  if (event->key.action == KeyAction::type) text += " byte " + std::to_string(event->key.byte);
-  return text;
-}
+using testing::describe;
 
 // What a terminal's decoder makes of the bytes the terminal sends for the same key: a lone Esc
 // is complete once no byte follows.

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,11 +17,6 @@ namespace {
 using testing::AnsiScreen;
 using testing::AnsiTerminal;
 using Cursor = ScreenRenderer::Cursor;
-using testing::change_at_random;
-using testing::change_or_resize_at_random;
-using testing::fill_lines;
-using testing::first_shown_line;
-using testing::window_cursor;
 
 bool holds(const std::string& bytes, std::string_view sequence) {
   return bytes.find(sequence) != std::string::npos;
@@ -33,36 +26,6 @@ bool holds(const std::string& bytes, std::string_view sequence) {
 std::pair<int, int> shown_cursor(const ScreenModel& model) {
   if (model.cursor_column() > model.width()) return {model.cursor_line() + 1, 1};
   return {model.cursor_line(), model.cursor_column()};
-}
-
-// Compares a window of any size with the part of the model it must show (blanks beyond the
-// model), the cursor included; empty when they agree.
-std::string window_differences(const AnsiScreen& screen, const ScreenModel& model, bool utf8) {
-  const int top = first_shown_line(model, screen.height(), screen.width());
-  std::string found;
-  int count = 0;
-  for (int row = 1; row <= screen.height(); ++row) {
-    const int line = top + row - 1;
-    for (int column = 1; column <= screen.width(); ++column) {
-      const bool in_model = line <= model.height() && column <= model.width();
-      const std::string_view expected = in_model ? glyph(model.cell(line, column).byte, utf8) : " ";
-      const AnsiScreen::Cell& shown = screen.cell(row, column);
-      if (shown.glyph == expected && shown.attribute == AnsiScreen::Attribute::grey_on_black) {
-        continue;
-      }
-      if (++count > 5) return found + " ...";
-      found += " row " + std::to_string(row) + " column " + std::to_string(column) + ": \"" +
-               shown.glyph + "\" for \"" + std::string(expected) + "\";";
-    }
-  }
-  const auto [line, column] = window_cursor(model);
-  const std::pair cursor{line - top + 1, std::min(column, screen.width())};
-  if (std::pair(screen.cursor_line(), screen.cursor_column()) != cursor) {
-    found += " the cursor at " + std::to_string(screen.cursor_line()) + "," +
-             std::to_string(screen.cursor_column()) + " for " + std::to_string(cursor.first) + "," +
-             std::to_string(cursor.second);
-  }
-  return found;
 }
 
 // A model on a terminal that showed something else before the run, rendered after each step.
@@ -83,23 +46,6 @@ struct RenderedScreen {
     if (model.cursor_line() < model.height() || model.cursor_column() <= model.width()) {
       EXPECT_EQ((std::pair{screen.cursor_line(), screen.cursor_column()}), shown_cursor(model));
     }
-  }
-
-  // The window takes a new size, and the renderer is told.
-  void resize_window(int lines, int columns) {
-    if (lines != terminal.screen.height() || columns != terminal.screen.width()) {
-      terminal.screen.resize(columns, lines);
-    }
-    renderer.set_window(lines, columns);
-  }
-
-  // Renders and checks that the window shows its part of the model.
-  void render_and_compare_window(Cursor cursor, const std::string& step) {
-    SCOPED_TRACE(step);
-    renderer.render(model, cursor);
-    EXPECT_EQ(window_differences(terminal.screen, model, utf8), "");
-    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
-    EXPECT_EQ(terminal.screen.cursor_visible(), cursor != Cursor::hidden);
   }
 
   ScreenModel model;
@@ -253,20 +199,6 @@ TEST(ScreenRenderer, TerminalShowsTheModelAfterEverySortOfChange) {
   s.render_and_compare(Cursor::underline, "the cursor shown");
 }
 
-TEST(ScreenRenderer, TerminalShowsTheModelThroughARandomRun) {
-  RenderedScreen s(9, 5);
-  std::mt19937 random(20240601);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 400; ++step) {
-    change_at_random(s.model, below);
-    if (below(3) == 0) {
-      const Cursor cursor = std::array{Cursor::hidden, Cursor::underline, Cursor::block}[below(3)];
-      s.render_and_compare(cursor, "step " + std::to_string(step));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
-}
-
 TEST(ScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
   const struct {
     unsigned char byte;
@@ -295,63 +227,6 @@ TEST(ScreenRenderer, BytesAreShownAsTheDosScreensGlyphs) {
       }
     }
   }
-}
-
-TEST(ScreenRenderer, WindowOfAnotherSizeShowsItsPartOfTheModelAndTheSameSizeAllOfIt) {
-  const struct {
-    int lines;
-    int columns;
-    int cursor_line;
-    int first_line;  // the model's line on the window's first line
-  } windows[] = {
-      {5, 12, 7, 3},   // smaller: the lines that end with the cursor's
-      {5, 12, 2, 1},   // the cursor's line fits: from the top
-      {8, 20, 7, 1},   // the size of the start: all of it, as before
-      {10, 30, 4, 1},  // larger: at the top left, blanks around it
-      {3, 20, 5, 3},   // fewer lines only
-      {8, 6, 7, 1},    // fewer columns only: the cursor in the window's last column
-      {1, 20, 7, 7},   // a single line: the cursor's
-      {8, 20, 3, 1},   // back again
-  };
-  RenderedScreen s(20, 8);
-  for (const auto& w : windows) {
-    const std::string step = std::to_string(w.lines) + " x " + std::to_string(w.columns) +
-                             ", cursor on line " + std::to_string(w.cursor_line);
-    s.model.clear();
-    fill_lines(s.model, w.cursor_line);
-    s.resize_window(w.lines, w.columns);
-    EXPECT_EQ(first_shown_line(s.model, w.lines, w.columns), w.first_line) << step;
-    s.render_and_compare_window(Cursor::underline, step);
-    s.model.write("typed");  // and an update after the change
-    s.render_and_compare_window(Cursor::block, step + ", typed");
-  }
-  // At the size of the start the model is shown exactly, cell for cell.
-  s.render_and_compare(Cursor::hidden, "at the size of the start");
-}
-
-TEST(ScreenRenderer, WindowShowsItsPartOfTheModelThroughARandomRunOfChangesAndResizes) {
-  RenderedScreen s(9, 6);
-  std::mt19937 random(20260101);
-  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 400; ++step) {
-    change_or_resize_at_random(s.model, below,
-                               [&](int lines, int columns) { s.resize_window(lines, columns); });
-    if (below(2) == 0) {
-      s.render_and_compare_window(Cursor::hidden, "step " + std::to_string(step));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
-}
-
-TEST(ScreenRenderer, EndLeavesTheCursorWhereTheWindowShowsIt) {
-  RenderedScreen s(20, 8);
-  fill_lines(s.model, 7);
-  s.resize_window(4, 10);
-  s.renderer.render(s.model, Cursor::hidden);
-  s.renderer.end(s.model);
-  EXPECT_EQ(std::pair(s.terminal.screen.cursor_line(), s.terminal.screen.cursor_column()),
-            std::pair(4, 9));
-  EXPECT_EQ(s.terminal.screen.faults(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -6,25 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "console/key_events.h"
+
 namespace de103::console {
 namespace {
 
-std::string describe(const std::optional<KeyEvent>& event) {
-  if (!event) return "no key";
-  switch (event->run_key) {
-    case RunKey::break_request:
-      return "run key break";
-    case RunKey::pause:
-      return "run key pause";
-    case RunKey::printer_copy:
-      return "run key printer copy";
-    case RunKey::none:
-      break;
-  }
-  std::string text = "action " + std::to_string(static_cast<int>(event->key.action));
-  if (event->key.action == KeyAction::type) text += " byte " + std::to_string(event->key.byte);
-  return text;
-}
+using testing::describe;
 
 std::string action(KeyAction action) {
   return describe(KeyEvent{Key{action}});

@@ -20,6 +20,7 @@
 #include "conversion/conversion_support.h"
 #include "conversion/layout_scan.h"
 #include "conversion/report_writer.h"
+#include "support/expected_failures.h"
 #include "support/fault_file_system.h"
 #include "support/forwarding_file_system.h"
 #include "support/lcg.h"
@@ -32,6 +33,11 @@ using test_support::failure_of;
 using test_support::ZK_NAMES;
 
 constexpr const char* INPUT_PATH = "C:\\ZK.CSV";
+
+// The failure number of a read of the input refused as `refusal`.
+int read_failure(platform::Refusal refusal) {
+  return testing::expected_failure(testing::RefusedStep::read_input, refusal).number;
+}
 
 // The number of the failure that `body` ends with, if any, its place into `place`, and the
 // byte of the input where it was met, if it tells one, into `offset`.
@@ -145,9 +151,9 @@ void expect_same_as_alone(const std::string& content, const std::string& descrip
 
 // Bytes drawn mostly from those the field rules treat apart, in records of a few columns.
 std::string random_file(testing::Lcg& random, std::size_t lines) {
-  static const std::string PIECES[] = {
-      "Alpha", "7.25", " ",    ",",  ",",      ",",           "\"",  "\"a,b\"", "\r\n",
-      "\r\n",  "\r",   "\n",   "\t", {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,",   "Fund Inc"};
+  static const std::string PIECES[] = {"Alpha", "7.25",    " ",    ",",          ",",  ",",
+                                       "\"",    "\"a,b\"", "\r\n", "\r\n",       "\r", "\n",
+                                       "\t",    {"\0", 1}, "\xE9", "\"x\r\ny\"", ",,", "Fund Inc"};
   std::string text = "Title, of the list\r\nName,Ticker,Price\r\n";
   for (std::size_t line = 0; line < lines; ++line) {
     const std::size_t pieces = random.below(12);
@@ -163,8 +169,8 @@ std::string random_file(testing::Lcg& random, std::size_t lines) {
 std::string fund_list(std::size_t records) {
   std::string text = crlf_lines({"Fund prices", "Name,Ticker,Price,Yield"});
   for (std::size_t i = 0; i < records; ++i) {
-    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) +
-            "," + std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
+    text += "Fund number " + std::to_string(i * 7919 % 100003) + ",T" + std::to_string(i) + "," +
+            std::to_string(i % 97) + ".5," + (i % 5 ? "1.2" : "") + "\r\n";
   }
   return text;
 }
@@ -178,8 +184,7 @@ std::string wide_header(int columns) {
 
 // A title, a header row of `columns` names and `records` lines of `columns` fields, field
 // (row, column) being `field(row, column)`.
-std::string wide_file(int columns, int records,
-                      const std::function<std::string(int, int)>& field) {
+std::string wide_file(int columns, int records, const std::function<std::string(int, int)>& field) {
   std::string text = crlf_lines({"Wide rows", wide_header(columns)});
   for (int row = 0; row < records; ++row) {
     for (int column = 0; column < columns; ++column) {
@@ -216,38 +221,43 @@ std::vector<TrickyFile> tricky_files() {
        crlf_lines({"T", "A,B,"}) +
            rows(3000, [](int i) { return "1," + std::string(i % 13, 'y') + ",\r\n"; })},
       {"bare line feeds", "T\r\nA,B\r\n" + std::string(3000, 'a') + "\n1,2\n3,4\r\n"},
-      {"empty lines", crlf_lines({"T", "A,B"}) +
-                          rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
+      {"empty lines",
+       crlf_lines({"T", "A,B"}) + rows(3000, [](int i) { return i % 3 ? "1,22\r\n" : "\r\n"; })},
       {"a Name column with names to clean and wrap",
-       crlf_lines({"T", "Name,Price"}) + rows(3000, [](int i) {
-         return "Fund\xAE " + std::string(i % 71, 'n') + "  Trust,1." + std::to_string(i) + "\r\n";
-       })},
+       crlf_lines({"T", "Name,Price"}) + rows(3000,
+                                              [](int i) {
+                                                return "Fund\xAE " + std::string(i % 71, 'n') +
+                                                       "  Trust,1." + std::to_string(i) + "\r\n";
+                                              })},
       {"an end-of-text byte in the middle", list.substr(0, list.size() / 2) + "\x1A" +
-                                               "a very long field that is never read,1,2,3\r\n" +
-                                               list.substr(list.size() / 2)},
+                                                "a very long field that is never read,1,2,3\r\n" +
+                                                list.substr(list.size() / 2)},
       {"an end-of-text byte at a line start",
        list.substr(0, list.find("\r\n", list.size() / 3) + 2) + "\x1AZZZZZZZZZZZZZZZZZZZZZZZZZZ"},
       {"a record cut short at the end", list + "Lonely"},
       {"blanks behind the last line end", list + "   "},
       {"an empty line at the end", list + "\r\n"},
-      {"a field too long in the middle", list.substr(0, list.size() / 2) +
-                                              std::string(40000, 'L') + "\r\n" +
-                                              list.substr(list.size() / 2)},
+      {"a field too long in the middle", list.substr(0, list.size() / 2) + std::string(40000, 'L') +
+                                             "\r\n" + list.substr(list.size() / 2)},
       {"no line end at all after the header", "T\r\nA,B\r\n" + std::string(200000, 'x') + ",1"},
       {"a file that ends without a line end", list + "Last,L,1,2"},
       {"nothing after the header", "T\r\nA,B\r\n"},
       // Records far longer than a part: each crosses its part's end, where its fields are taken
       // one at a time.
-      {"wide rows", wide_file(1500, 40, [](int row, int column) {
-         return column % 7 == 3 ? std::string() : std::to_string(row * column % 1000);
-       })},
+      {"wide rows", wide_file(1500, 40,
+                              [](int row, int column) {
+                                return column % 7 == 3 ? std::string()
+                                                       : std::to_string(row * column % 1000);
+                              })},
       {"wide rows of fields for the byte rules",
-       wide_file(900, 30, [](int row, int column) {
-         return (row + column) % 5 == 0 ? std::string("\"1\0", 3) : "\"q" + std::to_string(column);
-       })},
-      {"one field per line", crlf_lines({"T", wide_header(700)}) + rows(40 * 700, [](int i) {
-                               return std::to_string(i % 13) + "\r\n";
-                             })},
+       wide_file(900, 30,
+                 [](int row, int column) {
+                   return (row + column) % 5 == 0 ? std::string("\"1\0", 3)
+                                                  : "\"q" + std::to_string(column);
+                 })},
+      {"one field per line",
+       crlf_lines({"T", wide_header(700)}) +
+           rows(40 * 700, [](int i) { return std::to_string(i % 13) + "\r\n"; })},
   };
 }
 
@@ -282,7 +292,8 @@ TEST(SharedWidthScan, StaysWithTheReaderAloneForSmallFilesOrOneThread) {
 }
 
 TEST(SharedWidthScan, MeasuresWhatTheReaderAloneMeasuresWhereverTheFileIsSplit) {
-  for (const TrickyFile& file : tricky_files()) expect_same_as_alone(file.content, file.description);
+  for (const TrickyFile& file : tricky_files())
+    expect_same_as_alone(file.content, file.description);
 }
 
 TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
@@ -294,18 +305,23 @@ TEST(SharedWidthScan, MeasuresRandomFilesAsTheReaderAlone) {
   }
 }
 
+// Every read of the opening of `pass` refused from byte `from` on.
+Faults refused_from(int pass, std::uint64_t from,
+                    platform::Refusal refusal = platform::Refusal::hardware) {
+  return [pass, from, refusal](testing::FaultFileSystem& fs) {
+    fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, pass, from, refusal};
+  };
+}
+
 TEST(SharedWidthScan, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
-    const Faults refused_read = [from](testing::FaultFileSystem& fs) {
-      fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 2, from,
-                                                          platform::Refusal::unknown_media};
-    };
+    const Faults refused_read = refused_from(2, from, platform::Refusal::unknown_media);
     const Measured alone = measure(content, {}, SIZE_MAX, refused_read);
     const Measured shared = measure(content, {4, 1, 3000, 3000}, SIZE_MAX, refused_read);
     EXPECT_TRUE(alone.all_closed);
     EXPECT_TRUE(shared.all_closed);
-    EXPECT_EQ(shared.failure, run::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(shared.failure, read_failure(platform::Refusal::unknown_media)) << "from " << from;
     EXPECT_EQ(shared.failure, alone.failure) << "from " << from;
   }
 }
@@ -315,14 +331,6 @@ Faults refused_once(int pass, std::uint64_t byte) {
   return [pass, byte](testing::FaultFileSystem& fs) {
     fs.one_time_read_fault = testing::FaultFileSystem::OneTimeReadFault{
         INPUT_PATH, pass, byte, platform::Refusal::hardware};
-  };
-}
-
-// Every read of the opening of `pass` refused from byte `from` on.
-Faults refused_from(int pass, std::uint64_t from) {
-  return [pass, from](testing::FaultFileSystem& fs) {
-    fs.read_fault =
-        testing::FaultFileSystem::ReadFault{INPUT_PATH, pass, from, platform::Refusal::hardware};
   };
 }
 
@@ -346,13 +354,13 @@ TEST(SharedWidthScan, AReadRefusedOnceIsTheRunsFailure) {
   ASSERT_GT(content.size(), 4 * datafile::FILE_BLOCK_SIZE);
   for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
     const Measured alone = measure(content, {}, SIZE_MAX, refused_once(2, byte));
-    ASSERT_EQ(alone.failure, run::DEVICE_IO_ERROR) << "byte " << byte;
+    ASSERT_EQ(alone.failure, read_failure(platform::Refusal::hardware)) << "byte " << byte;
     for (const WorkSharing& sharing : SHARINGS) {
       const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
       const Measured shared = measure(content, sharing, SIZE_MAX, refused_once(2, byte));
       const Measured alone_there =
           measure(content, {}, SIZE_MAX, refused_from(2, shared.refused_position));
-      EXPECT_EQ(shared.failure, run::DEVICE_IO_ERROR) << with;
+      EXPECT_EQ(shared.failure, read_failure(platform::Refusal::hardware)) << with;
       if (holds_records(sharing)) {
         EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
       }
@@ -386,8 +394,8 @@ ReadInParts read_lines_in_parts(
     return part_reader.at_end() ? SharedParts::Reached::data_end : SharedParts::Reached::limit;
   };
   const SharedParts::Running running =
-      parts.start([&](std::size_t worker, std::size_t slot,
-                      datafile::SequentialReader& part_reader, std::uint64_t limit) {
+      parts.start([&](std::size_t worker, std::size_t slot, datafile::SequentialReader& part_reader,
+                      std::uint64_t limit) {
         before_part(worker, limit);
         kept[slot].clear();
         return read_part(part_reader, limit, kept[slot]);
@@ -508,8 +516,7 @@ TEST(SharedParts, TheRunsOwnThreadWorksOnThePartsLeftWhileThePartDueIsNotReady) 
 class SignalInReadsInPlace : public testing::ForwardingFileSystem {
  public:
   static constexpr int INTERRUPTS = 100;
-  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks,
-                       std::thread::id thread)
+  SignalInReadsInPlace(platform::FileSystem& inner, run::RunChecks& checks, std::thread::id thread)
       : ForwardingFileSystem(inner), checks_(checks), thread_(thread) {}
   platform::TransferResult read_at(platform::FileHandle handle, std::uint64_t offset, char* buffer,
                                    std::size_t size) override {
@@ -779,7 +786,8 @@ TEST(SharedReport, ShareAgainBehindAPartThatDoesNotHold) {
 TEST(SharedReport, WriteTheWorkedExamplesAsTheReaderAlone) {
   expect_report_as_alone(test_support::fund_price_list(), "the fund price list");
   std::string blocks = crlf_lines({"T", "Code,Value"});
-  for (int i = 1; i <= 21; ++i) blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 21; ++i)
+    blocks += "C" + std::to_string(i) + "," + std::to_string(i) + "\r\n";
   expect_report_as_alone(blocks, "21 records");
 }
 
@@ -801,15 +809,12 @@ TEST(SharedReport, WriteRandomFilesAsTheReaderAlone) {
 TEST(SharedReport, ARefusedReadFailsAsForTheReaderAlone) {
   const std::string content = fund_list(5000);
   for (const std::uint64_t from : {content.size() / 5, content.size() / 2, content.size() - 3}) {
-    const Faults refused_read = [from](testing::FaultFileSystem& fs) {
-      fs.read_fault = testing::FaultFileSystem::ReadFault{INPUT_PATH, 3, from,
-                                                          platform::Refusal::unknown_media};
-    };
+    const Faults refused_read = refused_from(3, from, platform::Refusal::unknown_media);
     const Written alone = convert(content, {}, SIZE_MAX, refused_read);
     const Written shared = convert(content, {4, 1, 3000}, SIZE_MAX, refused_read);
     EXPECT_TRUE(alone.all_closed);
     EXPECT_TRUE(shared.all_closed);
-    EXPECT_EQ(shared.failure, run::DISK_MEDIA_ERROR) << "from " << from;
+    EXPECT_EQ(shared.failure, read_failure(platform::Refusal::unknown_media)) << "from " << from;
     EXPECT_EQ(shared.failure, alone.failure) << "from " << from;
     EXPECT_TRUE(shared.report == alone.report) << "from " << from;
   }
@@ -852,17 +857,18 @@ TEST(SharedReport, AReadRefusedOnceIsTheRunsFailure) {
   const std::string clean = convert(content, {}).report;
   for (const std::uint64_t byte : bytes_to_refuse(content.size())) {
     const Written alone = convert(content, {}, SIZE_MAX, refused_once(3, byte));
-    ASSERT_EQ(alone.failure, run::DEVICE_IO_ERROR) << "byte " << byte;
+    ASSERT_EQ(alone.failure, read_failure(platform::Refusal::hardware)) << "byte " << byte;
     for (const WorkSharing& sharing : SHARINGS) {
       const std::string with = "byte " + std::to_string(byte) + ", " + sharing_text(sharing);
       const Written shared = convert(content, sharing, SIZE_MAX, refused_once(3, byte));
       const Written alone_there =
           convert(content, {}, SIZE_MAX, refused_from(3, shared.refused_position));
-      EXPECT_EQ(shared.failure, run::DEVICE_IO_ERROR) << with;
+      EXPECT_EQ(shared.failure, read_failure(platform::Refusal::hardware)) << with;
       if (holds_records(sharing)) {
         EXPECT_EQ(shared.failure_place, alone_there.failure_place) << with;
         EXPECT_TRUE(shared.report == alone_there.report)
-            << with << ": " << shared.report.size() << " bytes, alone " << alone_there.report.size();
+            << with << ": " << shared.report.size() << " bytes, alone "
+            << alone_there.report.size();
       } else {
         // A part's first read begins in the part in front, which may have been written already:
         // then the run fails at its next step behind it.

@@ -52,6 +52,36 @@ struct WriterModel {
   }
 };
 
+// A writer of OUT.TXT, created, beside the rules' model of what it writes.
+struct ModelledWriter {
+  ModelledWriter() { writer.create("OUT.TXT"); }
+
+  // Whether the file is still shorter than round `round` makes it: a few blocks and a part.
+  bool short_for(int round) const {
+    return model.file.size() < (2 + static_cast<std::size_t>(round)) * FILE_BLOCK_SIZE + 999;
+  }
+  // Closes the writer: whether the file holds what the model does.
+  ::testing::AssertionResult closed_as_modelled() {
+    writer.close();
+    const std::string& written = fs.files.at("C:\\OUT.TXT");
+    if (written.size() != model.file.size()) {
+      return ::testing::AssertionFailure()
+             << written.size() << " bytes written, " << model.file.size() << " modelled";
+    }
+    if (written != model.file) {
+      const auto differ = std::mismatch(written.begin(), written.end(), model.file.begin());
+      return ::testing::AssertionFailure()
+             << "the bytes differ from byte " << (differ.first - written.begin());
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  FaultFileSystem fs;
+  ChannelTable channels;
+  ColumnWriter writer{fs, channels};
+  WriterModel model;
+};
+
 // A text of `size` bytes: letters, or bytes drawn from those the rules treat apart.
 std::string random_text(Lcg& random, std::size_t size) {
   static const char BYTES[] = {'a',  'b',    ' ',    '\r',   '\n',  '\t',
@@ -67,23 +97,19 @@ std::string random_text(Lcg& random, std::size_t size) {
 TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
   Lcg random(3);
   for (int round = 0; round < 6; ++round) {
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    WriterModel model;
-    writer.create("OUT.TXT");
-    while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+    ModelledWriter w;
+    while (w.short_for(round)) {
       switch (random.below(10)) {
         case 0:
-          writer.end_line();
-          model.end_line();
+          w.writer.end_line();
+          w.model.end_line();
           break;
         case 1:
         case 2:
         case 3: {
           const int n = static_cast<int>(random.below(600)) - 40;
-          writer.tab_to(n);
-          model.tab_to(n);
+          w.writer.tab_to(n);
+          w.model.tab_to(n);
           break;
         }
         default: {
@@ -91,16 +117,13 @@ TEST(ColumnWriterModel, RandomOperationsWriteWhatTheRulesSay) {
           const std::size_t size =
               random.below(12) == 0 ? random.below(2 * FILE_BLOCK_SIZE) : random.below(40);
           const std::string text = random_text(random, size);
-          writer.write_text(text);
-          model.write_text(text);
+          w.writer.write_text(text);
+          w.model.write_text(text);
         }
       }
-      ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+      ASSERT_EQ(w.writer.column(), w.model.column) << "after " << w.model.file.size() << " bytes";
     }
-    writer.close();
-    const std::string& written = fs.files.at("C:\\OUT.TXT");
-    ASSERT_EQ(written.size(), model.file.size());
-    EXPECT_TRUE(written == model.file) << "round " << round;
+    EXPECT_TRUE(w.closed_as_modelled()) << "round " << round;
   }
 }
 
@@ -118,12 +141,8 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
     SCOPED_TRACE(bounded ? "made by write_bounded" : "made by begin_span and end_span");
     Lcg random(5);
     for (int round = 0; round < 6; ++round) {
-      FaultFileSystem fs;
-      ChannelTable channels;
-      ColumnWriter writer(fs, channels);
-      WriterModel model;
-      writer.create("OUT.TXT");
-      while (model.file.size() < (2 + round) * FILE_BLOCK_SIZE + 999) {
+      ModelledWriter w;
+      while (w.short_for(round)) {
         // A span of up to 30 operations; texts carry the read-ahead the readable write needs.
         struct Operation {
           // 0 end_line, 1 tab_to, 2 write_text, 3 write_readable_text, 4 write_printable_text,
@@ -153,8 +172,9 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
               operation.values.push_back(random_text(random, value_size) +
                                          std::string(ColumnWriter::READ_AHEAD, 'p'));
               bound += 2 + operation.stops.back() + std::max<std::size_t>(value_size, 2);
-              stop = random.below(10) == 0 ? static_cast<int>(random.below(255))
-                                           : std::min(254, stop + static_cast<int>(random.below(40)));
+              stop = random.below(10) == 0
+                         ? static_cast<int>(random.below(255))
+                         : std::min(254, stop + static_cast<int>(random.below(40)));
             }
           }
           bound += operation.kind == 0   ? 2
@@ -163,7 +183,7 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
                                          : size;
         }
         static constexpr char MARK[ColumnWriter::READ_AHEAD] = {'-', '-'};
-        const auto make = [&model](auto& out, const Operation& operation) {
+        const auto make = [&w](auto& out, const Operation& operation) {
           const std::string padded = operation.text + std::string(ColumnWriter::READ_AHEAD, 'p');
           const std::string_view text(padded.data(), operation.text.size());
           if (operation.kind == 5) {
@@ -179,57 +199,55 @@ TYPED_TEST(ColumnWriterModelByKernel, SpansMadeAsOneWriteWhatTheRulesSay) {
               out.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
             }
             for (int cell = 0; cell < count; ++cell) {
-              model.tab_to(operation.stops[cell] + 1);
-              model.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
+              w.model.tab_to(operation.stops[cell] + 1);
+              w.model.write_text(values[cell].empty() ? std::string_view(MARK, 2) : values[cell]);
             }
             return;
           }
           switch (operation.kind) {
             case 0:
               out.end_line();
-              model.end_line();
+              w.model.end_line();
               break;
             case 1:
               out.tab_to(operation.n);
-              model.tab_to(operation.n);
+              w.model.tab_to(operation.n);
               break;
             case 2:
               out.write_text(text);
-              model.write_text(text);
+              w.model.write_text(text);
               break;
             case 4:
               out.write_printable_text(text);
-              model.write_text(text);
+              w.model.write_text(text);
               break;
             default:
               out.template write_readable_text<TypeParam>(text);
-              model.write_text(text);
+              w.model.write_text(text);
           }
         };
         if (bounded) {
-          writer.write_bounded(bound, [&](auto& out) {
+          w.writer.write_bounded(bound, [&](auto& out) {
             for (const Operation& operation : operations) make(out, operation);
           });
         } else {
           ColumnWriter::Span span;
-          ColumnWriter::At ordinary(writer, run::CallSite::current());
-          const bool as_one = writer.begin_span(bound, span);
+          ColumnWriter::At ordinary(w.writer, run::CallSite::current());
+          const bool as_one = w.writer.begin_span(bound, span);
           for (const Operation& operation : operations) {
             if (as_one) {
               make(span, operation);
             } else {
               make(ordinary, operation);
-              ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+              ASSERT_EQ(w.writer.column(), w.model.column)
+                  << "after " << w.model.file.size() << " bytes";
             }
           }
-          if (as_one) writer.end_span(span);
+          if (as_one) w.writer.end_span(span);
         }
-        ASSERT_EQ(writer.column(), model.column) << "after " << model.file.size() << " bytes";
+        ASSERT_EQ(w.writer.column(), w.model.column) << "after " << w.model.file.size() << " bytes";
       }
-      writer.close();
-      const std::string& written = fs.files.at("C:\\OUT.TXT");
-      ASSERT_EQ(written.size(), model.file.size());
-      EXPECT_TRUE(written == model.file) << "round " << round;
+      EXPECT_TRUE(w.closed_as_modelled()) << "round " << round;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "datafile/sequential_reader.h"
 #include "run/failure_number.h"
 #include "run/run_error.h"
+#include "support/expected_failures.h"
 #include "support/fault_file_system.h"
 #include "support/open_channels.h"
 
@@ -19,8 +20,10 @@ namespace {
 
 using namespace std::string_literals;
 using platform::Refusal;
+using testing::expected_failure;
 using testing::failure_number;
 using testing::FaultFileSystem;
+using testing::RefusedStep;
 
 constexpr std::string_view REPORT_PATH = "C:\\ZK.TXT";
 
@@ -28,17 +31,29 @@ std::string blanks(std::size_t count) {
   return std::string(count, ' ');
 }
 
-class ColumnWriterTest : public ::testing::Test {
+// A writer on a file system of its own, whose faults each case sets.
+struct FaultyWriter {
+  FaultFileSystem fs;
+  ChannelTable channels;
+  ColumnWriter writer{fs, channels};
+
+  // Whether the writer is closed, its channel free and no file open.
+  ::testing::AssertionResult closed() {
+    if (testing::holds(channels, writer) || channels.in_use(REPORT_CHANNEL)) {
+      return ::testing::AssertionFailure() << "the writer holds its channel";
+    }
+    if (fs.open_count() != 0) return ::testing::AssertionFailure() << "a file is open";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+class ColumnWriterTest : public ::testing::Test, protected FaultyWriter {
  protected:
   const std::string& report() { return fs.files.at(std::string(REPORT_PATH)); }
   // The file system's log from entry `from` on.
   std::vector<std::string> log_since(std::size_t from) {
     return std::vector<std::string>(fs.log.begin() + from, fs.log.end());
   }
-
-  FaultFileSystem fs;
-  ChannelTable channels;
-  ColumnWriter writer{fs, channels};
 };
 
 TEST_F(ColumnWriterTest, WorkedExampleOfAReportStart) {
@@ -107,16 +122,14 @@ TEST(ColumnWriterTabTo, ExamplesOfTabToAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE("column " + std::to_string(c.column_before) + ", tab_to(" + std::to_string(c.n) +
                  ")");
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    writer.create("ZK.TXT");
-    writer.write_text(std::string(c.column_before, 'x'));
-    ASSERT_EQ(writer.column(), c.column_before);
-    writer.tab_to(c.n);
-    EXPECT_EQ(writer.column(), c.column_after);
-    writer.close();
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)).substr(c.column_before), c.appended);
+    FaultyWriter w;
+    w.writer.create("ZK.TXT");
+    w.writer.write_text(std::string(c.column_before, 'x'));
+    ASSERT_EQ(w.writer.column(), c.column_before);
+    w.writer.tab_to(c.n);
+    EXPECT_EQ(w.writer.column(), c.column_after);
+    w.writer.close();
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)).substr(c.column_before), c.appended);
   }
 }
 
@@ -171,16 +184,14 @@ TEST_F(ColumnWriterTest, CounterExamples) {
 TEST(ColumnWriterCounter, EveryByteCountsOneColumnFrom20hUp) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    writer.create("ZK.TXT");
+    FaultyWriter w;
+    w.writer.create("ZK.TXT");
     const std::string text = "ab"s + static_cast<char>(byte);
-    writer.write_text(text);
+    w.writer.write_text(text);
     const int expected = byte == '\r' ? 0 : byte < 0x20 ? 2 : 3;
-    EXPECT_EQ(writer.column(), expected);
-    writer.close();
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), text);
+    EXPECT_EQ(w.writer.column(), expected);
+    w.writer.close();
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), text);
   }
 }
 
@@ -220,9 +231,7 @@ TEST_F(ColumnWriterTest, CreateAndCloseEmptiesAnExistingFile) {
                           [](const std::string& entry) { return entry.starts_with("write"); }),
             0);
   EXPECT_EQ(fs.log.back(), "close C:\\ZK.TXT");
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(ColumnWriterTest, CreateAndCloseMakesANewEmptyFile) {
@@ -358,64 +367,34 @@ TEST_F(ColumnWriterTest, RefusedNamesFailAsTheFileNameRulesSay) {
 }
 
 TEST(ColumnWriterFailures, RefusedCreate) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::path_not_found, run::PATH_NOT_FOUND},
-      {Refusal::no_free_handle, run::TOO_MANY_FILES},
-      {Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::write_protected, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR},
-      {Refusal::write_fault, run::DEVICE_FAULT},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE},
-      {Refusal::hardware, run::DEVICE_IO_ERROR},
-      {Refusal::other, run::TOO_MANY_FILES},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
-    fs.open_faults.push_back(
-        {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, c.refusal});
-    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
-    EXPECT_FALSE(testing::holds(channels, writer));
-    EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
+  for (const Refusal refusal : testing::refusals_but()) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyWriter w;
+    w.fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
+    w.fs.open_faults.push_back(
+        {std::string(REPORT_PATH), true, FaultFileSystem::EVERY_OPENING, refusal});
+    EXPECT_EQ(failure_number([&] { w.writer.create("ZK.TXT"); }),
+              expected_failure(RefusedStep::open_report, refusal).number);
+    EXPECT_TRUE(w.closed());
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
   }
 }
 
 TEST(ColumnWriterFailures, RefusedCreationOfANewFile) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::path_not_found, run::PATH_NOT_FOUND},
-      {Refusal::write_protected, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    fs.create_faults[std::string(REPORT_PATH)] = c.refusal;
-    EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), c.number);
-    EXPECT_FALSE(testing::holds(channels, writer));
-    EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+  for (const Refusal refusal : testing::refusals_but()) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyWriter w;
+    w.fs.create_faults[std::string(REPORT_PATH)] = refusal;
+    EXPECT_EQ(failure_number([&] { w.writer.create("ZK.TXT"); }),
+              expected_failure(RefusedStep::make_report, refusal).number);
+    EXPECT_TRUE(w.closed());
   }
 }
 
 TEST_F(ColumnWriterTest, NewFileNotFoundWhenOpenedAgainFailsWith53) {
   fs.created_file_vanishes = true;
   EXPECT_EQ(failure_number([&] { writer.create("ZK.TXT"); }), run::FILE_NOT_FOUND);
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(ColumnWriterTest, DiskFullKeepsTheBytesTheDiskTookAndClosesTheWriter) {
@@ -427,9 +406,7 @@ TEST_F(ColumnWriterTest, DiskFullKeepsTheBytesTheDiskTookAndClosesTheWriter) {
     text.push_back(static_cast<char>('a' + i % 26));
   EXPECT_EQ(failure_number([&] { writer.write_text(text); }), run::DISK_FULL);
   EXPECT_EQ(report(), text.substr(0, 1000));
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_TRUE(closed());
 
   const std::size_t after_failure = fs.log.size();
   EXPECT_EQ(failure_number([&] { writer.close(); }), 0);
@@ -446,8 +423,7 @@ TEST_F(ColumnWriterTest, DiskFullInTheDirectWriteOfALongText) {
   }
   EXPECT_EQ(failure_number([&] { writer.write_text(text); }), run::DISK_FULL);
   EXPECT_EQ(report(), text.substr(0, FILE_BLOCK_SIZE + 100));
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
+  EXPECT_TRUE(closed());
 }
 
 TEST_F(ColumnWriterTest, DiskFullAtCloseKeepsTheBytesTheDiskTook) {
@@ -456,80 +432,82 @@ TEST_F(ColumnWriterTest, DiskFullAtCloseKeepsTheBytesTheDiskTook) {
   writer.write_text("abcdefgh");
   EXPECT_EQ(failure_number([&] { writer.close(); }), run::DISK_FULL);
   EXPECT_EQ(report(), "abcd");
-  EXPECT_FALSE(testing::holds(channels, writer));
-  EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-  EXPECT_EQ(fs.open_count(), 0u);
+  EXPECT_TRUE(closed());
 }
 
+// A full disk closes the writer at once (above); an interrupted write and a broken pipe end the
+// run without a failure of their own.
 TEST(ColumnWriterFailures, RefusedBlockWriteDropsTheBlockAndLeavesTheWriterOpen) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::other, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::write_protected, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR},
-      {Refusal::write_fault, run::DEVICE_FAULT},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE},
-      {Refusal::hardware, run::DEVICE_IO_ERROR},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    writer.create("ZK.TXT");
-    writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
-    fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
-    EXPECT_EQ(failure_number([&] { writer.write_text("b"); }), c.number);
-    EXPECT_TRUE(testing::holds(channels, writer));
-    EXPECT_TRUE(channels.in_use(REPORT_CHANNEL));
+  for (const Refusal refusal :
+       testing::refusals_but({Refusal::disk_full, Refusal::interrupted, Refusal::broken_pipe})) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyWriter w;
+    w.writer.create("ZK.TXT");
+    w.writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
+    w.fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, refusal};
+    EXPECT_EQ(failure_number([&] { w.writer.write_text("b"); }),
+              expected_failure(RefusedStep::write_report, refusal).number);
+    EXPECT_TRUE(testing::holds(w.channels, w.writer));
+    EXPECT_TRUE(w.channels.in_use(REPORT_CHANNEL));
 
     // The end of the run closes it: the dropped block does not come back.
-    fs.write_fault.reset();
-    const std::size_t after_failure = fs.log.size();
-    EXPECT_EQ(failure_number([&] { writer.close(); }), 0);
-    EXPECT_EQ(fs.files.at(std::string(REPORT_PATH)), "");
-    const std::vector<std::string> rest(fs.log.begin() + after_failure, fs.log.end());
+    w.fs.write_fault.reset();
+    const std::size_t after_failure = w.fs.log.size();
+    EXPECT_EQ(failure_number([&] { w.writer.close(); }), 0);
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), "");
+    const std::vector<std::string> rest(w.fs.log.begin() + after_failure, w.fs.log.end());
     EXPECT_EQ(rest.back(), "close C:\\ZK.TXT");
     EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
                             [](const std::string& entry) { return entry.starts_with("write"); }),
               0);
-    EXPECT_FALSE(testing::holds(channels, writer));
+    EXPECT_FALSE(testing::holds(w.channels, w.writer));
   }
 }
 
+// The cut of an older report, due with the first block, is refused: the older report stays.
+TEST(ColumnWriterFailures, RefusedCutLeavesTheOlderReport) {
+  for (const Refusal refusal :
+       testing::refusals_but({Refusal::interrupted, Refusal::broken_pipe})) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyWriter w;
+    w.fs.files[std::string(REPORT_PATH)] = "OLD REPORT";
+    w.fs.truncate_refusal = refusal;
+    w.writer.create("ZK.TXT");
+    w.writer.write_text(std::string(FILE_BLOCK_SIZE, 'a'));
+    EXPECT_EQ(failure_number([&] { w.writer.write_text("b"); }),
+              expected_failure(RefusedStep::cut_report, refusal).number);
+    EXPECT_EQ(w.fs.files.at(std::string(REPORT_PATH)), "OLD REPORT");
+    EXPECT_EQ(w.fs.writes, 0);
+  }
+}
+
+// The last hand-over refused inside close, or the closing itself: the file is closed all the
+// same. An interrupted or broken last hand-over ends the run without a failure of its own.
 TEST(ColumnWriterFailures, RefusedWriteOrCloseInsideCloseStillClosesTheFile) {
-  const struct {
+  struct Case {
     bool write_refused;  // else the closing itself is refused
     Refusal refusal;
-    int number;
-  } cases[] = {
-      {true, Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {true, Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {false, Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {false, Refusal::other, run::PATH_FILE_ACCESS_ERROR},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.write_refused) + " " +
-                 std::to_string(static_cast<int>(c.refusal)));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    ColumnWriter writer(fs, channels);
-    writer.create("ZK.TXT");
-    writer.write_text("abc");
+  std::vector<Case> cases;
+  for (const Refusal refusal :
+       testing::refusals_but({Refusal::interrupted, Refusal::broken_pipe})) {
+    cases.push_back({true, refusal});
+  }
+  for (const Refusal refusal : testing::refusals_but()) cases.push_back({false, refusal});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.write_refused ? "write " : "close ") +
+                 testing::refusal_name(c.refusal));
+    FaultyWriter w;
+    w.writer.create("ZK.TXT");
+    w.writer.write_text("abc");
     if (c.write_refused) {
-      fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
+      w.fs.write_fault = FaultFileSystem::WriteFault{FaultFileSystem::EVERY_WRITE, c.refusal};
     } else {
-      fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
+      w.fs.close_faults[std::string(REPORT_PATH)] = c.refusal;
     }
-    EXPECT_EQ(failure_number([&] { writer.close(); }), c.number);
-    EXPECT_FALSE(testing::holds(channels, writer));
-    EXPECT_FALSE(channels.in_use(REPORT_CHANNEL));
-    EXPECT_EQ(fs.open_count(), 0u);
+    EXPECT_EQ(failure_number([&] { w.writer.close(); }),
+              expected_failure(RefusedStep::close_report, c.refusal).number);
+    EXPECT_TRUE(w.closed());
   }
 }
 

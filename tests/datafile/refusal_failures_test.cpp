@@ -3,59 +3,44 @@
 #include <gtest/gtest.h>
 
 #include "run/run_error.h"
+#include "support/expected_failures.h"
 
 namespace de103::datafile {
 namespace {
 
 using platform::Refusal;
+using testing::expected_failure;
+using testing::RefusedStep;
 
 TEST(RefusalFailures, GiveEachOperationItsNumberForEveryRefusal) {
   const struct {
-    Refusal refusal;
-    int open;
-    int read;
-    int create;
-    int write;
-  } cases[] = {
-      {Refusal::path_not_found, run::PATH_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR,
-       run::PATH_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::file_not_found, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR,
-       run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::no_free_handle, run::TOO_MANY_FILES, run::PATH_FILE_ACCESS_ERROR,
-       run::TOO_MANY_FILES, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::sharing_violation, run::PERMISSION_DENIED, run::PERMISSION_DENIED,
-       run::PERMISSION_DENIED, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR, run::PATH_FILE_ACCESS_ERROR,
-       run::PATH_FILE_ACCESS_ERROR, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::write_protected, run::PERMISSION_DENIED, run::PATH_FILE_ACCESS_ERROR,
-       run::PERMISSION_DENIED, run::PERMISSION_DENIED},
-      {Refusal::not_ready, run::DISK_NOT_READY, run::DISK_NOT_READY, run::DISK_NOT_READY,
-       run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR, run::DISK_MEDIA_ERROR, run::DISK_MEDIA_ERROR,
-       run::DISK_MEDIA_ERROR},
-      {Refusal::write_fault, run::DEVICE_IO_ERROR, run::DEVICE_IO_ERROR, run::DEVICE_FAULT,
-       run::DEVICE_FAULT},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE, run::DEVICE_UNAVAILABLE,
-       run::DEVICE_UNAVAILABLE, run::DEVICE_UNAVAILABLE},
-      {Refusal::disk_full, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,
-       run::DISK_FULL},
-      {Refusal::hardware, run::DEVICE_IO_ERROR, run::DEVICE_IO_ERROR, run::DEVICE_IO_ERROR,
-       run::DEVICE_IO_ERROR},
-      // The writer itself ends the run on a broken pipe; anywhere else it fails as `other`.
-      {Refusal::broken_pipe, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,
-       run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::interrupted, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,
-       run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::other, run::FILE_NOT_FOUND, run::PATH_FILE_ACCESS_ERROR, run::TOO_MANY_FILES,
-       run::PATH_FILE_ACCESS_ERROR},
+    FileOperation operation;
+    RefusedStep step;
+  } operations[] = {
+      {FileOperation::open, RefusedStep::open_input},
+      {FileOperation::read, RefusedStep::read_input},
+      {FileOperation::create, RefusedStep::open_report},
+      {FileOperation::write, RefusedStep::write_report},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    EXPECT_EQ(refusal_failure(FileOperation::open, c.refusal), c.open);
-    EXPECT_EQ(refusal_failure(FileOperation::read, c.refusal), c.read);
-    EXPECT_EQ(refusal_failure(FileOperation::create, c.refusal), c.create);
-    EXPECT_EQ(refusal_failure(FileOperation::write, c.refusal), c.write);
+  for (const testing::RefusalRow& row : testing::REFUSAL_ROWS) {
+    SCOPED_TRACE(row.name);
+    for (const auto& o : operations) {
+      const testing::ExpectedFailure expected = expected_failure(o.step, row.refusal);
+      EXPECT_EQ(refusal_failure(o.operation, row.refusal), expected.number)
+          << static_cast<int>(o.operation);
+      EXPECT_EQ(run::failure_message(expected.number), expected.message);
+    }
   }
+}
+
+// The table of expected failures has a row for every refusal the host can give.
+TEST(RefusalFailures, EveryRefusalHasItsRowOfExpectedFailures) {
+  for (int value = static_cast<int>(Refusal::none) + 1; value <= static_cast<int>(Refusal::other);
+       ++value) {
+    const auto refusal = static_cast<Refusal>(value);
+    EXPECT_NO_THROW(testing::refusal_row(refusal)) << value;
+  }
+  EXPECT_EQ(std::size(testing::REFUSAL_ROWS), static_cast<std::size_t>(Refusal::other));
 }
 
 }  // namespace

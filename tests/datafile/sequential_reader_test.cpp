@@ -12,6 +12,7 @@
 #include "datafile/column_writer.h"
 #include "run/failure_number.h"
 #include "run/run_error.h"
+#include "support/expected_failures.h"
 #include "support/fault_file_system.h"
 #include "support/open_channels.h"
 
@@ -22,6 +23,7 @@ using namespace std::string_literals;
 using platform::Refusal;
 using testing::failure_number;
 using testing::FaultFileSystem;
+using testing::RefusedStep;
 
 constexpr std::string_view DATA_PATH = "C:\\DATA.CSV";
 
@@ -404,61 +406,56 @@ TEST_F(SequentialReaderTest, OtherPathsOpenForWritingDoNotMatter) {
   EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), 0);
 }
 
+// A reader of DATA.CSV on a file system of its own, whose faults each case sets.
+struct FaultyReader {
+  explicit FaultyReader(std::string contents) { fs.files[std::string(DATA_PATH)] = contents; }
+
+  FaultFileSystem fs;
+  ChannelTable channels;
+  SequentialReader reader{fs, channels};
+};
+
 TEST(SequentialReaderFailures, RefusedOpens) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::path_not_found, run::PATH_NOT_FOUND},
-      {Refusal::file_not_found, run::FILE_NOT_FOUND},
-      {Refusal::no_free_handle, run::TOO_MANY_FILES},
-      {Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE},
-      {Refusal::hardware, run::DEVICE_IO_ERROR},
-      {Refusal::other, run::FILE_NOT_FOUND},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    SequentialReader reader(fs, channels);
-    fs.files[std::string(DATA_PATH)] = "x";
-    fs.open_faults.push_back(
-        {std::string(DATA_PATH), false, FaultFileSystem::EVERY_OPENING, c.refusal});
-    EXPECT_EQ(failure_number([&] { reader.open("DATA.CSV"); }), c.number);
-    EXPECT_FALSE(testing::holds(channels, reader));
-    EXPECT_FALSE(channels.in_use(INPUT_CHANNEL));
+  for (const Refusal refusal : testing::refusals_but()) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyReader r("x");
+    r.fs.open_faults.push_back(
+        {std::string(DATA_PATH), false, FaultFileSystem::EVERY_OPENING, refusal});
+    EXPECT_EQ(failure_number([&] { r.reader.open("DATA.CSV"); }),
+              testing::expected_failure(RefusedStep::open_input, refusal).number);
+    EXPECT_FALSE(testing::holds(r.channels, r.reader));
+    EXPECT_FALSE(r.channels.in_use(INPUT_CHANNEL));
   }
 }
 
+// An interrupted read is made again: it is no refusal of the bytes.
 TEST(SequentialReaderFailures, RefusedReads) {
-  const struct {
-    Refusal refusal;
-    int number;
-  } cases[] = {
-      {Refusal::sharing_violation, run::PERMISSION_DENIED},
-      {Refusal::access_denied, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::other, run::PATH_FILE_ACCESS_ERROR},
-      {Refusal::not_ready, run::DISK_NOT_READY},
-      {Refusal::unknown_media, run::DISK_MEDIA_ERROR},
-      {Refusal::no_such_device, run::DEVICE_UNAVAILABLE},
-      {Refusal::hardware, run::DEVICE_IO_ERROR},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.refusal));
-    FaultFileSystem fs;
-    ChannelTable channels;
-    SequentialReader reader(fs, channels);
-    fs.files[std::string(DATA_PATH)] = "x\r\n";
-    fs.read_fault = FaultFileSystem::ReadFault{std::string(DATA_PATH),
-                                               FaultFileSystem::EVERY_OPENING, 0, c.refusal};
-    reader.open("DATA.CSV");
-    EXPECT_EQ(failure_number([&] { reader.read_line(); }), c.number);
-    fs.read_fault.reset();
-    reader.close();
+  for (const Refusal refusal : testing::refusals_but({Refusal::interrupted})) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyReader r("x\r\n");
+    r.fs.read_fault = FaultFileSystem::ReadFault{std::string(DATA_PATH),
+                                                 FaultFileSystem::EVERY_OPENING, 0, refusal};
+    r.reader.open("DATA.CSV");
+    EXPECT_EQ(failure_number([&] { r.reader.read_line(); }),
+              testing::expected_failure(RefusedStep::read_input, refusal).number);
+    r.fs.read_fault.reset();
+    r.reader.close();
+  }
+}
+
+// Nothing is written when the input is closed: a refused closing fails nothing, and the file
+// is closed all the same.
+TEST(SequentialReaderFailures, RefusedCloses) {
+  for (const Refusal refusal : testing::refusals_but()) {
+    SCOPED_TRACE(testing::refusal_name(refusal));
+    FaultyReader r("x\r\n");
+    r.fs.close_faults[std::string(DATA_PATH)] = refusal;
+    r.reader.open("DATA.CSV");
+    EXPECT_EQ(r.reader.read_line(), "x");
+    EXPECT_EQ(failure_number([&] { r.reader.close(); }),
+              testing::expected_failure(RefusedStep::close_input, refusal).number);
+    EXPECT_FALSE(testing::holds(r.channels, r.reader));
+    EXPECT_EQ(r.fs.open_count(), 0u);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/stream_console.h"
 #include "conversion/program_flow.h"
+#include "support/expected_failures.h"
 #include "support/fault_file_system.h"
 
 namespace de103::faults {
@@ -25,15 +26,12 @@ inline constexpr std::string_view OLD_REPORT = "an older report\r\n";
 // What the redirected standard output holds after the answer "ZK.CSV" to the first prompt.
 inline constexpr std::string_view ANSWERED = "ENTER INPUT .CSV FILE NAME? ZK.CSV\r\n";
 
-// A refusal of the host and the message of the failure it ends the run with; named by `name`.
-struct RefusalCase {
-  const char* name;
-  platform::Refusal refusal;
-  const char* message;
-};
+using testing::refusal_name;
+using testing::RefusedStep;
 
-inline void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
+// The message of the failure with which the host's `refusal` of `step` ends the run.
+inline std::string_view message_of(RefusedStep step, platform::Refusal refusal) {
+  return testing::expected_failure(step, refusal).message;
 }
 
 // One whole run of the program in memory, both standard streams redirected: the answers are

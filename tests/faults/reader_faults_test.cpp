@@ -24,31 +24,27 @@ std::string example_input() {
 
 // --- Refused opens ----------------------------------------------------------------------------
 
-const RefusalCase OPEN_REFUSALS[] = {
-    {"PathNotFound", Refusal::path_not_found, "Path not found"},
-    {"FileNotFound", Refusal::file_not_found, "File not found"},
-    {"NoFreeHandle", Refusal::no_free_handle, "Too many files"},
-    {"SharingViolation", Refusal::sharing_violation, "Permission denied"},
-    {"AccessDenied", Refusal::access_denied, "Path/File access error"},
-    {"NotReady", Refusal::not_ready, "Disk not ready"},
-    {"UnknownMedia", Refusal::unknown_media, "Disk-media error"},
-    {"NoSuchDevice", Refusal::no_such_device, "Device unavailable"},
-    {"Hardware", Refusal::hardware, "Device I/O error"},
-    {"Other", Refusal::other, "File not found"},
+// The refusals that whole runs meet at each step; the unit tests of the reader meet them all.
+const Refusal OPEN_REFUSALS[] = {
+    Refusal::path_not_found, Refusal::file_not_found,
+    Refusal::no_free_handle, Refusal::sharing_violation,
+    Refusal::access_denied,  Refusal::not_ready,
+    Refusal::unknown_media,  Refusal::no_such_device,
+    Refusal::hardware,       Refusal::other,
 };
 
 // Which opening of the input is refused: pass 1, 2 or 3 (pass 3 opens it before the report).
-class RefusedOpen : public ::testing::TestWithParam<std::tuple<RefusalCase, int>> {};
+class RefusedOpen : public ::testing::TestWithParam<std::tuple<Refusal, int>> {};
 
 TEST_P(RefusedOpen, EndsTheRunAndLeavesAnOlderReportUntouched) {
-  const auto& [c, opening] = GetParam();
+  const auto& [refusal, opening] = GetParam();
   FaultRun run;
   run.fs.files[INPUT_PATH] = example_input();
   run.fs.files[REPORT_PATH] = std::string(OLD_REPORT);
-  run.fs.open_faults.push_back({INPUT_PATH, false, opening, c.refusal});
+  run.fs.open_faults.push_back({INPUT_PATH, false, opening, refusal});
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {c.message}));
+  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::open_input, refusal)}));
   EXPECT_EQ(run.report(), OLD_REPORT);
   EXPECT_TRUE(run.fs.all_closed());
   for (const std::string& step : run.fs.log) EXPECT_NE(step, "truncate");
@@ -58,36 +54,31 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedOpen,
                          ::testing::Combine(::testing::ValuesIn(OPEN_REFUSALS),
                                             ::testing::Values(1, 2, 3)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "InPass" +
+                           return std::string(refusal_name(std::get<0>(info.param))) + "InPass" +
                                   std::to_string(std::get<1>(info.param));
                          });
 
 // --- Refused reads ----------------------------------------------------------------------------
 
-const RefusalCase READ_REFUSALS[] = {
-    {"SharingViolation", Refusal::sharing_violation, "Permission denied"},
-    {"AccessDenied", Refusal::access_denied, "Path/File access error"},
-    {"Other", Refusal::other, "Path/File access error"},
-    {"NotReady", Refusal::not_ready, "Disk not ready"},
-    {"UnknownMedia", Refusal::unknown_media, "Disk-media error"},
-    {"NoSuchDevice", Refusal::no_such_device, "Device unavailable"},
-    {"Hardware", Refusal::hardware, "Device I/O error"},
+const Refusal READ_REFUSALS[] = {
+    Refusal::sharing_violation, Refusal::access_denied,  Refusal::other,    Refusal::not_ready,
+    Refusal::unknown_media,     Refusal::no_such_device, Refusal::hardware,
 };
 
-class RefusedRead : public ::testing::TestWithParam<std::tuple<RefusalCase, int>> {};
+class RefusedRead : public ::testing::TestWithParam<std::tuple<Refusal, int>> {};
 
 // The first read of the pass is refused: in passes 1 and 2 the older report stays as it was;
 // in pass 3 the report has been created, and closing it at the end of the run cuts it to
 // length 0 (nothing had been written).
 TEST_P(RefusedRead, EndsTheRunWhereverItStrikes) {
-  const auto& [c, opening] = GetParam();
+  const auto& [refusal, opening] = GetParam();
   FaultRun run;
   run.fs.files[INPUT_PATH] = example_input();
   run.fs.files[REPORT_PATH] = std::string(OLD_REPORT);
-  run.fs.read_fault = FaultFileSystem::ReadFault{INPUT_PATH, opening, 0, c.refusal};
+  run.fs.read_fault = FaultFileSystem::ReadFault{INPUT_PATH, opening, 0, refusal};
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {c.message}));
+  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::read_input, refusal)}));
   EXPECT_EQ(run.report(), opening < 3 ? std::string(OLD_REPORT) : "");
   EXPECT_TRUE(run.fs.all_closed());
   EXPECT_EQ(run.fs.files.at(INPUT_PATH), example_input());
@@ -97,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedRead,
                          ::testing::Combine(::testing::ValuesIn(READ_REFUSALS),
                                             ::testing::Values(1, 2, 3)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "InPass" +
+                           return std::string(refusal_name(std::get<0>(info.param))) + "InPass" +
                                   std::to_string(std::get<1>(info.param));
                          });
 
@@ -128,7 +119,8 @@ TEST(RefusedReadInPassThree, LeavesTheRowsOfTheRecordsReadWholeBeforeIt) {
     run.fs.read_fault = FaultFileSystem::ReadFault{INPUT_PATH, 3, c.from, Refusal::hardware};
 
     EXPECT_EQ(run.run(), 255);
-    EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Device I/O error"}));
+    EXPECT_TRUE(ends_with_reports(run.out, ANSWERED,
+                                  {message_of(RefusedStep::read_input, Refusal::hardware)}));
     EXPECT_EQ(run.report(), clean_report(input.substr(0, EvenInput::offset_of(c.records_read))));
     EXPECT_TRUE(run.fs.all_closed());
   }
@@ -151,14 +143,15 @@ TEST(ReadRefusedOnce, EndsTheRunInThePassThatMetIt) {
           FaultFileSystem::OneTimeReadFault{INPUT_PATH, pass, byte, Refusal::hardware};
 
       EXPECT_EQ(run.run(), 255);
-      EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Device I/O error"}));
+      EXPECT_TRUE(ends_with_reports(run.out, ANSWERED,
+                                    {message_of(RefusedStep::read_input, Refusal::hardware)}));
       ASSERT_TRUE(run.fs.one_time_read_fault_met);
       const std::size_t refused_at = run.fs.one_time_read_fault_position;
       if (pass == 2) {
         EXPECT_EQ(run.report(), "<none>");
       } else {
-        const int whole = static_cast<int>((refused_at - EvenInput::offset_of(0)) /
-                                           EvenInput::RECORD_SIZE);
+        const int whole =
+            static_cast<int>((refused_at - EvenInput::offset_of(0)) / EvenInput::RECORD_SIZE);
         EXPECT_EQ(run.report(), clean_report(input.substr(0, EvenInput::offset_of(whole))));
       }
       EXPECT_TRUE(run.fs.all_closed());

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "conversion/run_frame.h"
 #include "datafile/block_size.h"
@@ -49,70 +50,55 @@ TEST(LargeReport, RunsOverMoreThanThreeBlocks) {
 
 // --- create -----------------------------------------------------------------------------------
 
-// An existing report that may not be opened for writing stays as it was.
-const RefusalCase EXISTING_REPORT_REFUSALS[] = {
-    {"PathNotFound", Refusal::path_not_found, "Path not found"},
-    {"NoFreeHandle", Refusal::no_free_handle, "Too many files"},
-    {"SharingViolation", Refusal::sharing_violation, "Permission denied"},
-    {"AccessDenied", Refusal::access_denied, "Path/File access error"},
-    {"WriteProtected", Refusal::write_protected, "Permission denied"},
-    {"NotReady", Refusal::not_ready, "Disk not ready"},
-    {"UnknownMedia", Refusal::unknown_media, "Disk-media error"},
-    {"WriteFault", Refusal::write_fault, "Device fault"},
-    {"NoSuchDevice", Refusal::no_such_device, "Device unavailable"},
-    {"Hardware", Refusal::hardware, "Device I/O error"},
-    {"Other", Refusal::other, "Too many files"},
-};
+// An existing report that may not be opened for writing stays as it was. Every refusal but a
+// missing file (the report is made then), a full disk (met when it is made) and those met only
+// in a transfer (an interruption, a broken pipe).
+const std::vector<Refusal> EXISTING_REPORT_REFUSALS = testing::refusals_but(
+    {Refusal::file_not_found, Refusal::disk_full, Refusal::interrupted, Refusal::broken_pipe});
 
-class RefusedReportOpen : public ::testing::TestWithParam<RefusalCase> {};
+class RefusedReportOpen : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedReportOpen, LeavesTheOlderReportAndClosesTheInput) {
-  const RefusalCase& c = GetParam();
+  const Refusal refusal = GetParam();
   FaultRun run;
   run.fs.files[INPUT_PATH] = small_input();
   run.fs.files[REPORT_PATH] = std::string(OLD_REPORT);
-  run.fs.open_faults.push_back({REPORT_PATH, true, FaultFileSystem::EVERY_OPENING, c.refusal});
+  run.fs.open_faults.push_back({REPORT_PATH, true, FaultFileSystem::EVERY_OPENING, refusal});
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {c.message}));
+  EXPECT_TRUE(
+      ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::open_report, refusal)}));
   EXPECT_EQ(run.report(), OLD_REPORT);
   EXPECT_TRUE(run.fs.all_closed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedReportOpen, ::testing::ValuesIn(EXISTING_REPORT_REFUSALS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(refusal_name(info.param)); });
 
-// A new report that cannot be made: nothing is left behind.
-const RefusalCase NEW_REPORT_REFUSALS[] = {
-    {"PathNotFound", Refusal::path_not_found, "Path not found"},
-    {"NoRoomForAnEntry", Refusal::disk_full, "Too many files"},
-    {"AccessDenied", Refusal::access_denied, "Path/File access error"},
-    {"WriteProtected", Refusal::write_protected, "Permission denied"},
-    {"NotReady", Refusal::not_ready, "Disk not ready"},
-    {"UnknownMedia", Refusal::unknown_media, "Disk-media error"},
-    {"WriteFault", Refusal::write_fault, "Device fault"},
-    {"NoSuchDevice", Refusal::no_such_device, "Device unavailable"},
-    {"Hardware", Refusal::hardware, "Device I/O error"},
-    {"NoFreeHandle", Refusal::no_free_handle, "Too many files"},
-    {"Other", Refusal::other, "Too many files"},
-};
+// A new report that cannot be made: nothing is left behind. Every refusal but a missing file,
+// a sharing violation (met when an existing report is opened) and those met only in a transfer;
+// a full disk has no room for another entry.
+const std::vector<Refusal> NEW_REPORT_REFUSALS =
+    testing::refusals_but({Refusal::file_not_found, Refusal::sharing_violation,
+                           Refusal::interrupted, Refusal::broken_pipe});
 
-class RefusedReportCreation : public ::testing::TestWithParam<RefusalCase> {};
+class RefusedReportCreation : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedReportCreation, LeavesNoReportAndClosesTheInput) {
-  const RefusalCase& c = GetParam();
+  const Refusal refusal = GetParam();
   FaultRun run;
   run.fs.files[INPUT_PATH] = small_input();
-  run.fs.create_faults[REPORT_PATH] = c.refusal;
+  run.fs.create_faults[REPORT_PATH] = refusal;
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {c.message}));
+  EXPECT_TRUE(
+      ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::make_report, refusal)}));
   EXPECT_EQ(run.report(), "<none>");
   EXPECT_TRUE(run.fs.all_closed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedReportCreation, ::testing::ValuesIn(NEW_REPORT_REFUSALS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(refusal_name(info.param)); });
 
 TEST(ReportCreation, NewFileNotFoundWhenOpenedAgainFailsWithFileNotFound) {
   FaultRun run;
@@ -254,31 +240,26 @@ TEST(FullDiskInADirectWrite, KeepsTheBytesTheDiskTookOfTheLongText) {
 
 // --- A refused block write --------------------------------------------------------------------
 
-const RefusalCase WRITE_REFUSALS[] = {
-    {"SharingViolation", Refusal::sharing_violation, "Permission denied"},
-    {"AccessDenied", Refusal::access_denied, "Path/File access error"},
-    {"Other", Refusal::other, "Path/File access error"},
-    {"WriteProtected", Refusal::write_protected, "Permission denied"},
-    {"NotReady", Refusal::not_ready, "Disk not ready"},
-    {"UnknownMedia", Refusal::unknown_media, "Disk-media error"},
-    {"WriteFault", Refusal::write_fault, "Device fault"},
-    {"NoSuchDevice", Refusal::no_such_device, "Device unavailable"},
-    {"Hardware", Refusal::hardware, "Device I/O error"},
+const Refusal WRITE_REFUSALS[] = {
+    Refusal::sharing_violation, Refusal::access_denied,  Refusal::other,
+    Refusal::write_protected,   Refusal::not_ready,      Refusal::unknown_media,
+    Refusal::write_fault,       Refusal::no_such_device, Refusal::hardware,
 };
 
-class RefusedBlockWrite : public ::testing::TestWithParam<std::tuple<RefusalCase, int>> {};
+class RefusedBlockWrite : public ::testing::TestWithParam<std::tuple<Refusal, int>> {};
 
 // The failed block's bytes are dropped; the writer stays open until the end of the run closes
 // it, which writes nothing more. A refusal of the last hand-over, inside close, leaves the file
 // closed all the same.
 TEST_P(RefusedBlockWrite, DropsTheBlockAndWritesNothingMore) {
-  const auto& [c, write_number] = GetParam();
+  const auto& [refusal, write_number] = GetParam();
   FaultRun run;
   run.fs.files[INPUT_PATH] = large_input();
-  run.fs.write_fault = FaultFileSystem::WriteFault{write_number, c.refusal};
+  run.fs.write_fault = FaultFileSystem::WriteFault{write_number, refusal};
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {c.message}));
+  EXPECT_TRUE(
+      ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::write_report, refusal)}));
   EXPECT_EQ(run.report(), large_report().substr(0, (write_number - 1) * BLOCK));
   EXPECT_EQ(run.fs.writes, write_number);
   EXPECT_TRUE(run.fs.all_closed());
@@ -288,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedBlockWrite,
                          ::testing::Combine(::testing::ValuesIn(WRITE_REFUSALS),
                                             ::testing::Values(1, 2, 4)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "AtWrite" +
+                           return std::string(refusal_name(std::get<0>(info.param))) + "AtWrite" +
                                   std::to_string(std::get<1>(info.param));
                          });
 
@@ -300,7 +281,8 @@ TEST(RefusedCut, LeavesTheOlderReport) {
   run.fs.truncate_refusal = Refusal::other;
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Path/File access error"}));
+  EXPECT_TRUE(
+      ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::cut_report, Refusal::other)}));
   EXPECT_EQ(run.report(), OLD_REPORT);
   EXPECT_EQ(run.fs.writes, 0);
   EXPECT_TRUE(run.fs.all_closed());
@@ -308,33 +290,30 @@ TEST(RefusedCut, LeavesTheOlderReport) {
 
 // --- A refused close --------------------------------------------------------------------------
 
-const RefusalCase CLOSE_REFUSALS[] = {
-    {"SharingViolation", Refusal::sharing_violation, "Permission denied"},
-    {"Other", Refusal::other, "Path/File access error"},
-    {"WriteProtected", Refusal::write_protected, "Permission denied"},
-    {"NotReady", Refusal::not_ready, "Disk not ready"},
-    {"WriteFault", Refusal::write_fault, "Device fault"},
-    {"Hardware", Refusal::hardware, "Device I/O error"},
+const Refusal CLOSE_REFUSALS[] = {
+    Refusal::sharing_violation, Refusal::other,       Refusal::write_protected,
+    Refusal::not_ready,         Refusal::write_fault, Refusal::hardware,
 };
 
-class RefusedClose : public ::testing::TestWithParam<RefusalCase> {};
+class RefusedClose : public ::testing::TestWithParam<Refusal> {};
 
 // Every byte was handed over before the closing was refused: the report is whole, the run
 // fails all the same.
 TEST_P(RefusedClose, KeepsTheWholeReportAndFails) {
-  const RefusalCase& c = GetParam();
+  const Refusal refusal = GetParam();
   FaultRun run;
   run.fs.files[INPUT_PATH] = large_input();
-  run.fs.close_faults[REPORT_PATH] = c.refusal;
+  run.fs.close_faults[REPORT_PATH] = refusal;
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {c.message}));
+  EXPECT_TRUE(
+      ends_with_reports(run.out, ANSWERED, {message_of(RefusedStep::close_report, refusal)}));
   EXPECT_EQ(run.report(), large_report());
   EXPECT_TRUE(run.fs.all_closed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedClose, ::testing::ValuesIn(CLOSE_REFUSALS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(refusal_name(info.param)); });
 
 // --- A failure while closing, below the first -------------------------------------------------
 
@@ -352,14 +331,15 @@ TEST(FailureWhileClosing, IsReportedBelowTheFirst) {
     std::optional<std::size_t> room;
     std::optional<Refusal> close_refusal;
     std::optional<int> refused_write;
-    const char* second_message;
+    std::string_view second_message;
     std::string report;
   } cases[] = {
       {"DiskFullInTheLastHandOver", rows.size() - 10, std::nullopt, std::nullopt, "Disk full",
        rows.substr(0, rows.size() - 10)},
-      {"ClosingRefused", std::nullopt, Refusal::other, std::nullopt, "Path/File access error",
-       rows},
-      {"LastHandOverRefused", std::nullopt, std::nullopt, 3, "Permission denied",
+      {"ClosingRefused", std::nullopt, Refusal::other, std::nullopt,
+       message_of(RefusedStep::close_report, Refusal::other), rows},
+      {"LastHandOverRefused", std::nullopt, std::nullopt, 3,
+       message_of(RefusedStep::write_report, Refusal::sharing_violation),
        rows.substr(0, 2 * BLOCK)},
   };
   for (const auto& c : cases) {
@@ -376,7 +356,9 @@ TEST(FailureWhileClosing, IsReportedBelowTheFirst) {
     }
 
     EXPECT_EQ(run.run(), 255);
-    EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Disk not ready", c.second_message}));
+    EXPECT_TRUE(ends_with_reports(
+        run.out, ANSWERED,
+        {message_of(RefusedStep::read_input, Refusal::not_ready), c.second_message}));
     EXPECT_EQ(run.report(), c.report);
     EXPECT_TRUE(run.fs.all_closed());
   }
@@ -391,7 +373,9 @@ TEST(FailureWhileClosing, AfterARefusedBlockWrite) {
   run.fs.close_faults[REPORT_PATH] = Refusal::hardware;
 
   EXPECT_EQ(run.run(), 255);
-  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED, {"Permission denied", "Device I/O error"}));
+  EXPECT_TRUE(ends_with_reports(run.out, ANSWERED,
+                                {message_of(RefusedStep::write_report, Refusal::sharing_violation),
+                                 message_of(RefusedStep::close_report, Refusal::hardware)}));
   EXPECT_EQ(run.report(), large_report().substr(0, BLOCK));
   EXPECT_EQ(run.fs.writes, 2);
   EXPECT_TRUE(run.fs.all_closed());

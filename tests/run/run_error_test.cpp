@@ -4,32 +4,21 @@
 
 #include <string>
 
+#include "support/expected_failures.h"
+
 namespace de103::run {
 namespace {
 
 TEST(RunError, MessagesOfEveryFailureNumber) {
-  const struct {
-    int number;
-    std::string message;
-  } cases[] = {
-      {5, "Illegal function call"},   {7, "Out of memory"},
-      {9, "Subscript out of range"},  {14, "Out of string space"},
-      {24, "Device timeout"},         {25, "Device fault"},
-      {27, "Out of paper"},           {52, "Bad file name or number"},
-      {53, "File not found"},         {55, "File already open"},
-      {57, "Device I/O error"},       {61, "Disk full"},
-      {62, "Input past end of file"}, {64, "Bad file name"},
-      {67, "Too many files"},         {68, "Device unavailable"},
-      {70, "Permission denied"},      {71, "Disk not ready"},
-      {72, "Disk-media error"},       {75, "Path/File access error"},
-      {76, "Path not found"},         {1, "Unprintable error"},
-      {6, "Unprintable error"},       {63, "Unprintable error"},
-      {255, "Unprintable error"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.number);
-    EXPECT_EQ(failure_message(c.number), c.message);
-    EXPECT_EQ(RunError(c.number, FailurePlace{}).message(), c.message);
+  for (const testing::ExpectedFailure& failure : testing::failure::ALL) {
+    SCOPED_TRACE(failure.number);
+    EXPECT_EQ(failure_message(failure.number), failure.message);
+    EXPECT_EQ(RunError(failure.number, FailurePlace{}).message(), failure.message);
+  }
+  for (const int number : {1, 6, 63, 255}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(failure_message(number), "Unprintable error");
+    EXPECT_EQ(RunError(number, FailurePlace{}).message(), "Unprintable error");
   }
 }
 

@@ -198,14 +198,39 @@ TEST(Keyboard, OtherKeysWhileTheConversionWorksWaitForTheNextPrompt) {
       "");
 }
 
+// A pause of the run that lasts until the keyboard resumes it, and tells that it began.
+struct Pause {
+  std::atomic<bool> pausing{false};
+  Keyboard* keyboard = nullptr;
+
+  // The run's actions with this pause; `redraw` draws the screen again.
+  run::RunChecks::Actions actions(std::function<void()> redraw = {}) {
+    return {[this] {
+              pausing.store(true);
+              keyboard->wait_for_resume();
+            },
+            {},
+            std::move(redraw)};
+  }
+
+  // Ctrl+S typed while the conversion works, the pause to be resumed by `on`: empty once the
+  // request is recorded, else what went wrong.
+  std::string request(int master, Keyboard& on, const run::RunChecks& checks) {
+    keyboard = &on;
+    if (!type_on(master, "\x13")) return "not typed";
+    if (!wait_for([&] { return checks.pending(); })) return "no request";
+    return "";
+  }
+};
+
 // Ctrl+S while the conversion works, then a check on a thread of its own, which pauses the run;
 // then `during` is typed. Once the run goes on, a "y" is typed: `left` gets the keys queued
 // before it.
-std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& checks,
-                            const std::atomic<bool>& pausing, std::string_view during, bool retry,
-                            std::vector<std::string>& left) {
-  if (!type_on(master, "\x13")) return "not typed";
-  if (!wait_for([&] { return checks.pending(); })) return "no request";
+std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& checks, Pause& pause,
+                            std::string_view during, bool retry, std::vector<std::string>& left) {
+  if (std::string failure = pause.request(master, keyboard, checks); !failure.empty()) {
+    return failure;
+  }
   // Static: on a failure the run is left paused, and the keyboard's end wakes it after the
   // scenario has returned.
   static std::atomic<bool> resumed;
@@ -215,7 +240,7 @@ std::string pause_then_type(int master, Keyboard& keyboard, run::RunChecks& chec
     resumed.store(true);
   });
   std::string failure;
-  if (!wait_for([&] { return pausing.load(); })) failure = "the run never paused";
+  if (!wait_for([&] { return pause.pausing.load(); })) failure = "the run never paused";
   const auto deadline = std::chrono::steady_clock::now() + STATE_DEADLINE;
   while (failure.empty()) {
     if (!type_on(master, during)) failure = "not typed";
@@ -265,63 +290,44 @@ TEST(Keyboard, PauseLastsUntilAKeyWhichIsConsumed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<bool> pausing{false};
-    Keyboard* paused_keyboard = nullptr;
-    run::RunChecks::Actions actions{[&] {
-                                      pausing.store(true);
-                                      paused_keyboard->wait_for_resume();
-                                    },
-                                    {}};
+    Pause pause;
     std::vector<std::string> left;
     EXPECT_EQ(on_pseudo_terminal(
                   [&](int master, Keyboard& keyboard, run::RunChecks& checks) {
-                    paused_keyboard = &keyboard;
                     const std::string failure =
-                        pause_then_type(master, keyboard, checks, pausing, c.during, true, left);
+                        pause_then_type(master, keyboard, checks, pause, c.during, true, left);
                     return failure.empty() && !left.empty() ? "left " + left.front() : failure;
                   },
-                  actions),
+                  pause.actions()),
               "");
   }
 }
 
 TEST(Keyboard, InsDoesNotEndThePause) {
-  std::atomic<bool> pausing{false};
-  Keyboard* paused_keyboard = nullptr;
-  run::RunChecks::Actions actions{[&] {
-                                    pausing.store(true);
-                                    paused_keyboard->wait_for_resume();
-                                  },
-                                  {}};
+  Pause pause;
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, run::RunChecks& checks) {
-                  paused_keyboard = &keyboard;
                   std::vector<std::string> left;
                   // Ins, then a character: the character ends the pause and is consumed.
                   const std::string failure =
-                      pause_then_type(master, keyboard, checks, pausing, "\x1b[2~x", false, left);
+                      pause_then_type(master, keyboard, checks, pause, "\x1b[2~x", false, left);
                   for (const std::string& key : left) {
                     if (key != describe(Key{KeyAction::insert})) return "left " + key;
                   }
                   return failure;
                 },
-                actions),
+                pause.actions()),
             "");
 }
 
 TEST(Keyboard, StopSignalEndsThePauseAndTheRunEndsAtItsCheck) {
-  std::atomic<bool> pausing{false};
-  Keyboard* paused_keyboard = nullptr;
-  run::RunChecks::Actions actions{[&] {
-                                    pausing.store(true);
-                                    paused_keyboard->wait_for_resume();
-                                  },
-                                  {}};
+  Pause pause;
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, run::RunChecks& checks) -> std::string {
-                  paused_keyboard = &keyboard;
-                  if (!type_on(master, "\x13")) return "not typed";
-                  if (!wait_for([&] { return checks.pending(); })) return "no request";
+                  if (std::string failure = pause.request(master, keyboard, checks);
+                      !failure.empty()) {
+                    return failure;
+                  }
                   std::atomic<int> ended_by{0};
                   std::thread run([&] {
                     try {
@@ -332,7 +338,7 @@ TEST(Keyboard, StopSignalEndsThePauseAndTheRunEndsAtItsCheck) {
                     }
                   });
                   std::string failure;
-                  if (!wait_for([&] { return pausing.load(); })) {
+                  if (!wait_for([&] { return pause.pausing.load(); })) {
                     failure = "the run never paused";
                   } else {
                     // What the stop signal's handler does: no notice that a wait could take.
@@ -347,7 +353,7 @@ TEST(Keyboard, StopSignalEndsThePauseAndTheRunEndsAtItsCheck) {
                   run.join();
                   return failure;
                 },
-                actions),
+                pause.actions()),
             "");
 }
 
@@ -365,48 +371,49 @@ TEST(Keyboard, EveryKeyEndsTheWaitForAKeyAtTheEndOfTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(
-        on_pseudo_terminal([&](int master, Keyboard& keyboard,
-                               run::RunChecks& checks) -> std::string {
-          // Requests recorded while the run was ending, before the wait.
-          if (!type_on(master, "\x03\x13")) return "not typed";
-          if (!wait_for([&] {
-                return checks.requested(run::RunChecks::BREAK) &&
-                       checks.requested(run::RunChecks::PAUSE);
-              })) {
-            return "no requests";
-          }
-          TerminalKeyInput keys(keyboard, checks);
-          std::atomic<bool> ended{false};
-          std::atomic<int> signal_number{0};
-          std::thread wait([&] {
-            try {
-              keys.wait_any_key();
-            } catch (const run::RunSignal& signal) {
-              signal_number.store(signal.signal_number());
-            }
-            ended.store(true);
-          });
-          std::string failure;
-          // They have nothing to act on: the wait drops them, and does not end by them.
-          if (!wait_for([&] { return !checks.pending(); })) failure = "the requests linger";
-          if (failure.empty() && ended.load()) failure = "ended without a key";
-          if (failure.empty() && !c.typed.empty() && !type_on(master, c.typed)) {
-            failure = "not typed";
-          }
-          if (failure.empty() && c.typed.empty()) checks.request_signal(SIGTERM);
-          if (!wait_for([&] { return ended.load(); })) {
-            if (failure.empty()) failure = "the wait went on";
-            type_on(master, "x");
-          }
-          wait.join();
-          if (!failure.empty()) return failure;
-          if (signal_number.load() != (c.typed.empty() ? SIGTERM : 0)) return "not ended as asked";
-          if (checks.pending()) return "a request was recorded";
-          if (const auto key = keyboard.wait_key(0ms)) return "left " + describe(key);
-          return "";
-        }),
-        "");
+    EXPECT_EQ(on_pseudo_terminal(
+                  [&](int master, Keyboard& keyboard, run::RunChecks& checks) -> std::string {
+                    // Requests recorded while the run was ending, before the wait.
+                    if (!type_on(master, "\x03\x13")) return "not typed";
+                    if (!wait_for([&] {
+                          return checks.requested(run::RunChecks::BREAK) &&
+                                 checks.requested(run::RunChecks::PAUSE);
+                        })) {
+                      return "no requests";
+                    }
+                    TerminalKeyInput keys(keyboard, checks);
+                    std::atomic<bool> ended{false};
+                    std::atomic<int> signal_number{0};
+                    std::thread wait([&] {
+                      try {
+                        keys.wait_any_key();
+                      } catch (const run::RunSignal& signal) {
+                        signal_number.store(signal.signal_number());
+                      }
+                      ended.store(true);
+                    });
+                    std::string failure;
+                    // They have nothing to act on: the wait drops them, and does not end by them.
+                    if (!wait_for([&] { return !checks.pending(); }))
+                      failure = "the requests linger";
+                    if (failure.empty() && ended.load()) failure = "ended without a key";
+                    if (failure.empty() && !c.typed.empty() && !type_on(master, c.typed)) {
+                      failure = "not typed";
+                    }
+                    if (failure.empty() && c.typed.empty()) checks.request_signal(SIGTERM);
+                    if (!wait_for([&] { return ended.load(); })) {
+                      if (failure.empty()) failure = "the wait went on";
+                      type_on(master, "x");
+                    }
+                    wait.join();
+                    if (!failure.empty()) return failure;
+                    if (signal_number.load() != (c.typed.empty() ? SIGTERM : 0))
+                      return "not ended as asked";
+                    if (checks.pending()) return "a request was recorded";
+                    if (const auto key = keyboard.wait_key(0ms)) return "left " + describe(key);
+                    return "";
+                  }),
+              "");
   }
 }
 
@@ -502,20 +509,14 @@ TEST(Keyboard, WindowSizeChangeIsARequestToDrawTheScreenAgain) {
 }
 
 TEST(Keyboard, WindowSizeChangeDuringAPauseIsDrawnAndThePauseGoesOn) {
-  std::atomic<bool> pausing{false};
   std::atomic<int> redraws{0};
-  Keyboard* paused_keyboard = nullptr;
-  run::RunChecks::Actions actions{[&] {
-                                    pausing.store(true);
-                                    paused_keyboard->wait_for_resume();
-                                  },
-                                  {},
-                                  [&] { ++redraws; }};
+  Pause pause;
   EXPECT_EQ(on_pseudo_terminal(
                 [&](int master, Keyboard& keyboard, run::RunChecks& checks) -> std::string {
-                  paused_keyboard = &keyboard;
-                  if (!type_on(master, "\x13")) return "not typed";
-                  if (!wait_for([&] { return checks.pending(); })) return "no request";
+                  if (std::string failure = pause.request(master, keyboard, checks);
+                      !failure.empty()) {
+                    return failure;
+                  }
                   std::atomic<bool> resumed{false};
                   std::thread run([&] {
                     checks.check();
@@ -525,7 +526,7 @@ TEST(Keyboard, WindowSizeChangeDuringAPauseIsDrawnAndThePauseGoesOn) {
                   winsize size{};
                   size.ws_row = 20;
                   size.ws_col = 60;
-                  if (!wait_for([&] { return pausing.load(); })) {
+                  if (!wait_for([&] { return pause.pausing.load(); })) {
                     failure = "the run never paused";
                   } else if (::ioctl(master, TIOCSWINSZ, &size) != 0) {
                     failure = "no new size";
@@ -538,7 +539,7 @@ TEST(Keyboard, WindowSizeChangeDuringAPauseIsDrawnAndThePauseGoesOn) {
                   run.join();
                   return failure;
                 },
-                actions),
+                pause.actions([&] { ++redraws; })),
             "");
 }
 

@@ -237,15 +237,27 @@ TEST(Lookup, MissingFolderOnTheWayIsPathNotFound) {
 
 // --- What the POSIX file system refuses -----------------------------------------------------
 
-TEST(HostFileSystem, RefusesToReadAFolder) {
-  HostFolder dir;
-  dir.folder("sub.csv");
-  HostFileSystem files;
+TEST(HostFileSystem, RefusesToReadOrWriteAFolder) {
+  const struct {
+    const char* folder;
+    const char* path;
+    bool write;
+  } cases[] = {
+      {"sub.csv", "\\SUB.CSV", false},
+      {"zk.txt", "\\ZK.TXT", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    HostFolder dir;
+    dir.folder(c.folder);
+    HostFileSystem files;
 
-  const OpenResult opened = files.open_read(dir.dos("\\SUB.CSV"));
+    const OpenResult opened =
+        c.write ? files.open_write(dir.dos(c.path)) : files.open_read(dir.dos(c.path));
 
-  EXPECT_EQ(opened.refusal, Refusal::access_denied);
-  if (opened.refusal == Refusal::none) files.close(opened.handle);
+    EXPECT_EQ(opened.refusal, Refusal::access_denied);
+    if (opened.refusal == Refusal::none) files.close(opened.handle);
+  }
 }
 
 TEST(HostFileSystem, RefusesAFifoWithoutBlocking) {
@@ -265,17 +277,6 @@ TEST(HostFileSystem, RefusesAFifoWithoutBlocking) {
     FAIL() << "opening a FIFO for reading blocked";
   }
   const OpenResult opened = opening.get();
-  EXPECT_EQ(opened.refusal, Refusal::access_denied);
-  if (opened.refusal == Refusal::none) files.close(opened.handle);
-}
-
-TEST(HostFileSystem, RefusesToWriteAFolder) {
-  HostFolder dir;
-  dir.folder("zk.txt");
-  HostFileSystem files;
-
-  const OpenResult opened = files.open_write(dir.dos("\\ZK.TXT"));
-
   EXPECT_EQ(opened.refusal, Refusal::access_denied);
   if (opened.refusal == Refusal::none) files.close(opened.handle);
 }
