@@ -40,8 +40,12 @@ inline bool csv_value_in_block(const char* block, std::size_t position, std::siz
   if (*p == '"') {
     const char* const close = static_cast<const char*>(std::memchr(p + 1, '"', end - p - 1));
     if (!close || close[1] == '"') return false;
-    for (const char* q = p + 1; q < close; ++q) {
-      if (*q == '\r' || *q == '\n' || *q == '\0') return false;
+    // Of the stops inside the quotes, only commas are plain.
+    for (std::size_t at = static_cast<std::size_t>(p + 1 - block);;) {
+      const char* const inside = block + stops.next<Kernel>(block, at);
+      if (inside >= close) break;
+      if (*inside != ',') return false;
+      at = static_cast<std::size_t>(inside + 1 - block);
     }
     first = p + 1;
     last = close;

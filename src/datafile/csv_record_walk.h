@@ -40,38 +40,38 @@ template <ByteKernel Kernel>
     std::string_view* values, std::size_t column_count, std::size_t capacity,
     std::uint64_t& line_ends) {
   std::size_t count = 0;
-  std::size_t taken_end = position;  // behind the last record taken
-  std::uint64_t lines = 0;           // the line ends passed from `position` on
-  std::uint64_t taken_lines = 0;     // ... up to taken_end
-  std::string_view* record = values;
-  std::size_t column = 0;
-  bool any = false;  // the record so far has a non-empty value
+  std::size_t taken_end = position;                      // behind the last record taken
+  std::uint64_t lines = 0;                               // the line ends passed from `position` on
+  std::uint64_t taken_lines = 0;                         // ... up to taken_end
+  std::string_view* record = values;                     // the current record's room
+  std::string_view* slot = values;                       // where its next value goes
+  std::string_view* record_end = values + column_count;  // behind its room
   std::size_t start = position;
-  // Takes the next value of the record, which `line_end` may end, the walk going on at `next`;
-  // false when the walk must stop.
-  const auto take = [&](std::string_view text, bool line_end, std::size_t next)
-      __attribute__((always_inline)) {
-    if (column < column_count) [[likely]] {
-      record[column] = text;
-    } else if (!text.empty()) {
-      return false;  // the rules fail the record
+  // Takes the next value of the record; false when the walk must stop.
+  const auto take_value = [&](std::string_view text) __attribute__((always_inline)) {
+    if (slot != record_end) [[likely]] {
+      *slot++ = text;
+      return true;
     }
-    any |= !text.empty();
-    ++column;
-    start = next;
-    if (!line_end) return true;
+    return text.empty();  // the rules fail a record with a non-empty value behind the count
+  };
+  // Ends the record at a line end, the walk going on at `start`; false when the walk must stop.
+  const auto end_record = [&]() __attribute__((always_inline)) {
     ++lines;
-    if (any) {
-      for (; column < column_count; ++column) {
-        record[column] = std::string_view(text.data() + text.size(), 0);
-      }
-      record += column_count;
-      ++count;
-      taken_end = next;
-      taken_lines = lines;
+    // Most records have a first value: the line of one that has none, nor any other, is
+    // passed over.
+    const std::string_view* with_text = record;
+    while (with_text != slot && with_text->empty()) ++with_text;
+    if (with_text == slot) {
+      slot = record;
+      return true;
     }
-    column = 0;
-    any = false;
+    for (; slot != record_end; ++slot) *slot = std::string_view(block + start, 0);
+    ++count;
+    taken_end = start;
+    taken_lines = lines;
+    record = record_end;
+    record_end += column_count;
     return count < capacity;
   };
   // The CR of a block's last byte ends a value whose line end the next block decides.
@@ -130,11 +130,19 @@ template <ByteKernel Kernel>
         if (may_be_too_long && end - start >= GATHER_LIMIT) [[unlikely]] {
           break;
         }
-        if (!take(std::string_view(block + start, end - start), (line_enders >> bit) & 1,
-                  end + 1 + ((cr_lfs >> bit) & 1))) {
+        if (!take_value(std::string_view(block + start, end - start))) {
           position = taken_end;
           line_ends += taken_lines;
           return count;
+        }
+        start = end + 1;
+        if ((line_enders >> bit) & 1) {
+          start += (cr_lfs >> bit) & 1;
+          if (!end_record()) {
+            position = taken_end;
+            line_ends += taken_lines;
+            return count;
+          }
         }
       }
       if (plain || bad) break;
@@ -144,10 +152,11 @@ template <ByteKernel Kernel>
     if (start >= valid) break;
     // The value at `start` is not plain, or its ender lies beyond the walk.
     CsvBlockValue value;
-    if (!csv_value_in_block<Kernel>(block, start, valid, stops, value) ||
-        !take(value.text, value.line_end, value.next)) {
+    if (!csv_value_in_block<Kernel>(block, start, valid, stops, value) || !take_value(value.text)) {
       break;
     }
+    start = value.next;
+    if (value.line_end && !end_record()) break;
   }
   position = taken_end;
   line_ends += taken_lines;
