@@ -70,9 +70,10 @@ template <ByteKernel Kernel>
     ++count;
     taken_end = start;
     taken_lines = lines;
+    if (count == capacity) return false;
     record = record_end;
     record_end += column_count;
-    return count < capacity;
+    return true;
   };
   // The CR of a block's last byte ends a value whose line end the next block decides.
   const std::size_t walk_end = valid - (valid > 0 && block[valid - 1] == '\r');
