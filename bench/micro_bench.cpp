@@ -157,6 +157,12 @@ conversion::FileNames fund_names() {
   return names;
 }
 
+// The reading of the passes: by default, or with the second argument 1 as standard CSV, which
+// reads the same fund file into the same report.
+conversion::InputForm input_form(const benchmark::State& state) {
+  return {.csv = state.range(1) != 0, .title = {}};
+}
+
 // Pass 2 whole: the widths of every column.
 void BM_WidthScan(benchmark::State& state) {
   const auto columns = static_cast<unsigned>(state.range(0));
@@ -164,14 +170,15 @@ void BM_WidthScan(benchmark::State& state) {
   fs.input = fund_text(columns);
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
+  const conversion::InputForm form = input_form(state);
   for (auto _ : state) {
     conversion::Layout layout = conversion::make_layout(static_cast<int>(columns));
-    conversion::scan_column_widths(reader, "FUNDS.CSV", layout);
+    conversion::scan_column_widths(reader, "FUNDS.CSV", layout, {}, form);
     benchmark::DoNotOptimize(layout.widths.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs.input.size()));
 }
-BENCHMARK(BM_WidthScan)->Arg(3)->Arg(12)->Arg(60);
+BENCHMARK(BM_WidthScan)->ArgsProduct({{3, 12, 60}, {0, 1}});
 
 // Pass 3 whole: the report of a fund file.
 void BM_Report(benchmark::State& state) {
@@ -181,16 +188,17 @@ void BM_Report(benchmark::State& state) {
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
   datafile::ColumnWriter writer(fs, channels);
+  const conversion::InputForm form = input_form(state);
   conversion::Layout measured = conversion::make_layout(static_cast<int>(columns));
-  conversion::scan_column_widths(reader, "FUNDS.CSV", measured);
+  conversion::scan_column_widths(reader, "FUNDS.CSV", measured, {}, form);
   const conversion::FileNames names = fund_names();
   for (auto _ : state) {
     conversion::Layout layout = measured;
-    conversion::ReportWriter(reader, writer).write_report(names, layout);
+    conversion::ReportWriter(reader, writer).write_report(names, layout, {}, form);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs.input.size()));
 }
-BENCHMARK(BM_Report)->Arg(3)->Arg(12)->Arg(60);
+BENCHMARK(BM_Report)->ArgsProduct({{3, 12, 60}, {0, 1}});
 
 }  // namespace
 }  // namespace de103::bench

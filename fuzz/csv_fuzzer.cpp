@@ -6,12 +6,15 @@
 // multi-byte characters stand across every boundary, and the report stays the same (the corpus
 // has UTF-8 names and values to start from).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "conversion/passes.h"
+#include "datafile/byte_kernels.h"
 #include "datafile/channel_table.h"
+#include "datafile/csv_record_walk.h"
 #include "datafile/csv_rules.h"
 #include "datafile/sequential_reader.h"
 #include "datafile/text_places.h"
@@ -36,11 +39,12 @@ struct StringSink {
 };
 
 // The records by the plain rules, then "<failure N line L>" or nothing.
-std::vector<std::string> by_rules(std::string_view file, std::size_t columns) {
+// `line_ends` are those in front of the file's first byte.
+std::vector<std::string> by_rules(std::string_view file, std::size_t columns,
+                                  std::uint64_t line_ends = 0) {
   datafile::TextSource source(file);
   StringSink sink;
   std::vector<datafile::CsvSpan> spans(columns);
-  std::uint64_t line_ends = 0;
   std::vector<std::string> results;
   for (;;) {
     const datafile::CsvRecord record =
@@ -61,22 +65,30 @@ std::vector<std::string> by_rules(std::string_view file, std::size_t columns) {
   }
 }
 
+// The records by the reader, one at a time, or with `many`, up to that many at a time where
+// the reader can take them from its block, as passes 2 and 3 read them.
 std::vector<std::string> by_reader(std::string_view file, std::size_t columns,
-                                   std::size_t read_chunk) {
+                                   std::size_t read_chunk, std::size_t many = 0) {
   testing::FaultFileSystem fs;
   fs.files[PATH] = std::string(file);
   fs.read_chunk = read_chunk;
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
-  std::vector<std::string_view> values(columns);
+  std::vector<std::string_view> values(columns * std::max<std::size_t>(many, 1));
   std::vector<std::string> results;
   try {
     reader.open("IN.CSV");
-    while (reader.read_record(values.data(), columns)) {
-      for (const std::string_view value : values) {
-        DE103_FUZZ_CHECK(value.size() < datafile::GATHER_LIMIT);
-        DE103_FUZZ_CHECK(datafile::text_places(value) <= value.size());
-        results.emplace_back(value);
+    for (;;) {
+      std::size_t count = many ? reader.read_records(values.data(), columns, many) : 0;
+      DE103_FUZZ_CHECK(count <= many);
+      if (count == 0) {
+        if (!reader.read_record(values.data(), columns)) break;
+        count = 1;
+      }
+      for (std::size_t i = 0; i < count * columns; ++i) {
+        DE103_FUZZ_CHECK(values[i].size() < datafile::GATHER_LIMIT);
+        DE103_FUZZ_CHECK(datafile::text_places(values[i]) <= values[i].size());
+        results.emplace_back(values[i]);
       }
     }
   } catch (const run::RunError& error) {
@@ -88,6 +100,41 @@ std::vector<std::string> by_reader(std::string_view file, std::size_t columns,
   DE103_FUZZ_CHECK(fs.all_closed());
   return results;
 }
+
+// The records that the walk with each kernel takes from the data as one block are the first of
+// those by the rules (`expected`), and the walk stops in front of a record of theirs.
+struct WalkWithEachKernel {
+  template <class... Kernels>
+  struct List {
+    static void check(std::string_view data, std::size_t columns, std::size_t many,
+                      const std::vector<std::string>& expected) {
+      (walk<Kernels>(data, columns, many, expected), ...);
+    }
+  };
+  template <class Kernel>
+  static void walk(std::string_view data, std::size_t columns, std::size_t many,
+                   const std::vector<std::string>& expected) {
+    if (!Kernel::usable()) return;
+    std::string block(data);
+    block += datafile::FIELD_SCAN_SENTINEL;
+    block.append(datafile::FIELD_SCAN_PADDING, ',');
+    datafile::FieldStops stops;
+    std::vector<std::string_view> values(columns * many);
+    std::size_t position = 0;
+    std::uint64_t line_ends = 0;
+    const std::size_t count = Kernel::template call<datafile::CsvRecordWalk>(
+        block.data(), position, data.size(), stops, values.data(), columns, many, line_ends);
+    DE103_FUZZ_CHECK(count <= many && count * columns <= expected.size());
+    for (std::size_t i = 0; i < count * columns; ++i) DE103_FUZZ_CHECK(values[i] == expected[i]);
+    // The walk stops behind a line end, from where the rules read on as from the start, with
+    // the line ends that the walk counted in front.
+    DE103_FUZZ_CHECK(count == 0 ? position == 0 && line_ends == 0
+                                : data[position - 1] == '\n' || data[position - 1] == '\r');
+    const std::vector<std::string> rest = by_rules(data.substr(position), columns, line_ends);
+    DE103_FUZZ_CHECK(
+        std::equal(rest.begin(), rest.end(), expected.begin() + count * columns, expected.end()));
+  }
+};
 
 // The report of the three passes, shared in parts of `part_bytes`, and its failure.
 std::string converted(std::string_view file, const conversion::WorkSharing& sharing,
@@ -125,12 +172,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t columns = 1 + bytes.byte() % 8;
   const std::size_t chunk = 1 + bytes.byte() % 64;
   const std::uint64_t part_bytes = 1 + bytes.byte() % 128;
+  // Taken from the bytes already read, so that the saved inputs keep their meaning.
+  const std::size_t many = 1 + (chunk + part_bytes) % 16;
   const std::string_view file = bytes.rest();
 
   // The data ends at the first end-of-text byte, as without the CSV rules.
   const std::vector<std::string> expected = by_rules(file.substr(0, file.find('\x1A')), columns);
   DE103_FUZZ_CHECK(by_reader(file, columns, SIZE_MAX) == expected);
   DE103_FUZZ_CHECK(by_reader(file, columns, chunk) == expected);
+  DE103_FUZZ_CHECK(by_reader(file, columns, SIZE_MAX, many) == expected);
+  DE103_FUZZ_CHECK(by_reader(file, columns, chunk, many) == expected);
+  datafile::AllByteKernels<WalkWithEachKernel::List>::check(file.substr(0, file.find('\x1A')),
+                                                            columns, many, expected);
 
   const conversion::WorkSharing alone;
   const conversion::WorkSharing shared{

@@ -119,23 +119,33 @@ SharedParts::Reached measure_records(datafile::SequentialReader& reader, int col
 }
 
 // measure_records for a CSV file: every record is measured, and each is a line of its own.
-// `values` has room for a record.
+// `values` has room for csv_records_per_read records.
 SharedParts::Reached measure_csv_records(datafile::SequentialReader& reader, int column_count,
                                          MeasuredWidth* widths, std::string_view* values,
                                          std::uint64_t limit, bool may_give_up) {
   const auto columns = static_cast<std::size_t>(column_count);
+  const std::size_t capacity = csv_records_per_read(column_count);
   for (;;) {
-    if (!reader.read_record(values, columns)) return SharedParts::Reached::data_end;
+    // The records of the block come many at a time; in a block that reaches past the limit
+    // they are taken one at a time, so that the reading can stop at a record end there.
+    std::size_t count =
+        reader.block_end() <= limit ? reader.read_records(values, columns, capacity) : 0;
+    if (count == 0) {
+      if (!reader.read_record(values, columns)) return SharedParts::Reached::data_end;
+      count = 1;
+    }
     // Read as UTF-8, a value is as wide as the places of its characters. (The values have the
     // reader's read-ahead behind them.)
     static_assert(datafile::TEXT_READ_AHEAD >= 8);
-    for (std::size_t column = 0; column < columns; ++column) {
-      const std::string_view value = values[column];
-      const std::size_t places = datafile::is_plain_ascii_read_ahead(value.data(), value.size())
-                                     ? value.size()
-                                     : datafile::mixed_text_places(value);
-      const auto width = static_cast<MeasuredWidth>(places + 1);
-      widths[column] = std::max(widths[column], width);
+    for (const std::string_view* record = values; count > 0; --count, record += columns) {
+      for (std::size_t column = 0; column < columns; ++column) {
+        const std::string_view value = record[column];
+        const std::size_t places = datafile::is_plain_ascii_read_ahead(value.data(), value.size())
+                                       ? value.size()
+                                       : datafile::mixed_text_places(value);
+        const auto width = static_cast<MeasuredWidth>(places + 1);
+        widths[column] = std::max(widths[column], width);
+      }
     }
     if (SharedParts::at_part_end(reader, limit)) return SharedParts::Reached::limit;
     if (may_give_up && SharedParts::out_of_reach(reader, limit)) {
@@ -191,7 +201,7 @@ bool measure_shared(datafile::SequentialReader& reader, int column_count,
                     {0, static_cast<std::uint64_t>(column_count) * sizeof(MeasuredWidth)});
   if (!parts.planned()) return false;
   std::optional<SlotWidths> widths;
-  // The values of a CSV record, per worker.
+  // Room for the values of the CSV records taken at a time, per worker.
   std::vector<std::vector<std::string_view>> worker_values;
   try {
     widths.emplace(parts.slots(), column_count);
@@ -239,7 +249,7 @@ void scan_column_widths(datafile::SequentialReader& reader, const datafile::Inpu
   std::vector<std::string_view> values;
   run::allocate_or_fail(run::OUT_OF_MEMORY, run::CallSite::current(), [&] {
     measured.assign(column_count, 0);
-    if (form.csv) values.resize(column_count);
+    if (form.csv) values.resize(column_count * csv_records_per_read(column_count));
   });
   if (!measure_shared(reader, column_count, measured, values, sharing, form)) {
     measure(reader, column_count, measured.data(), values.data(),

@@ -17,6 +17,12 @@ namespace de103::conversion {
 inline constexpr int MAX_COLUMN_COUNT = 16383;
 // Fields asked of the reader at a time by passes 2 and 3.
 inline constexpr std::size_t FIELDS_PER_READ = 512;
+// Records of a CSV file asked of the reader at a time by passes 2 and 3: as many as
+// FIELDS_PER_READ values hold, one at least.
+constexpr std::size_t csv_records_per_read(int column_count) {
+  const auto columns = static_cast<std::size_t>(column_count);
+  return columns < FIELDS_PER_READ ? FIELDS_PER_READ / columns : 1;
+}
 
 struct Layout {
   int column_count = 0;

@@ -11,7 +11,9 @@ RowMaker::RowMaker(datafile::SequentialReader& reader, const RowLayout& layout, 
     : reader_(reader),
       layout_(layout),
       csv_(csv),
-      taken_fields_(new std::string_view[FIELDS_PER_READ]) {
+      taken_fields_(new std::string_view[csv ? csv_records_per_read(layout.column_count()) *
+                                                   layout.column_count()
+                                             : FIELDS_PER_READ]) {
   fields_.resize(layout.column_count());
 }
 

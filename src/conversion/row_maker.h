@@ -71,15 +71,31 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
                                                                 bool may_give_up) {
     using Reached = SharedParts::Reached;
     if (reader_.offset() >= limit) return Reached::limit;
-    const auto columns = static_cast<std::size_t>(layout_.column_count());
-    record_ = fields_.data();
+    const int column_count = layout_.column_count();
+    const auto columns = static_cast<std::size_t>(column_count);
+    const std::size_t capacity = csv_records_per_read(column_count);
+    // Measured in places, the text read as UTF-8.
+    const auto cells = [this](auto& out) __attribute__((always_inline)) {
+      this->template put_cells<Kernel, datafile::TextMeasure::places>(out);
+    };
     for (;;) {
-      if (!reader_.read_record(fields_.data(), columns)) return Reached::data_end;
-      // Measured in places, the text read as UTF-8.
-      const auto cells = [this](auto& out) __attribute__((always_inline)) {
-        this->template put_cells<Kernel, datafile::TextMeasure::places>(out);
-      };
-      target.template put_row<datafile::TextMeasure::places>(layout_.row_bytes(record_), cells);
+      // The records of the block come many at a time, used where they stand; in a block that
+      // reaches past the limit they are taken one at a time, so that the reading can stop at
+      // a record end there.
+      std::size_t count = reader_.block_end() <= limit
+                              ? reader_.read_records(taken_fields_.get(), columns, capacity)
+                              : 0;
+      record_ = taken_fields_.get();
+      if (count == 0) {
+        if (!reader_.read_record(fields_.data(), columns)) return Reached::data_end;
+        record_ = fields_.data();
+        count = 1;
+      }
+      for (;;) {
+        target.template put_row<datafile::TextMeasure::places>(layout_.row_bytes(record_), cells);
+        if (--count == 0) break;
+        record_ += columns;
+      }
       if (SharedParts::at_part_end(reader_, limit)) return Reached::limit;
       if (may_give_up && SharedParts::out_of_reach(reader_, limit)) return Reached::given_up;
     }
@@ -153,7 +169,7 @@ class alignas(platform::CACHE_LINE_BYTES) RowMaker {
   const RowLayout& layout_;
   const bool csv_;
   // The fields taken from the reader at a time (FIELDS_PER_READ, off the stack, which may be
-  // small), and the next one to use.
+  // small; of a CSV file, csv_records_per_read records), and the next one to use.
   std::unique_ptr<std::string_view[]> taken_fields_;
   std::size_t taken_ = 0;
   std::size_t next_ = 0;

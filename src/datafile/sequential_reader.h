@@ -11,6 +11,7 @@
 #include "datafile/block_size.h"
 #include "datafile/channel_table.h"
 #include "datafile/csv_block.h"
+#include "datafile/csv_record_walk.h"
 #include "datafile/csv_rules.h"
 #include "datafile/field_rules.h"
 #include "datafile/read_ahead.h"
@@ -157,6 +158,18 @@ class alignas(platform::CACHE_LINE_BYTES) SequentialReader final : public OpenCh
       }
     }
     return read_gathered_record(values, column_count, where);
+  }
+  // Up to `capacity` records (at least 1), each as read_record would give it, put one behind
+  // the other into `values` (room for `capacity` times `column_count`), all taken from the
+  // block in one go: the run is checked once, before any of them. Returns 0 when the next
+  // record must be read with read_record (it needs the rules, or the block is used up); the
+  // texts stay valid until the next read.
+  std::size_t read_records(std::string_view* values, std::size_t column_count,
+                           std::size_t capacity) {
+    check_run();
+    if (!open_) return 0;
+    return gather_csv_records_in_block(block_, position_, valid_, stops_, values, column_count,
+                                       capacity, line_ends_);
   }
 
   bool at_end(const run::CallSite& where = run::CallSite::current()) {

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "datafile/block_size.h"
 #include "datafile/byte_kernels.h"
 #include "datafile/csv_block.h"
 #include "datafile/sequential_reader.h"
@@ -156,19 +157,31 @@ std::string random_csv(testing::Lcg& random, std::size_t size) {
   return text;
 }
 
-// Every record of a text as the reader gives it, from blocks of at most `chunk` bytes.
-Read records_by_reader(const std::string& text, std::size_t columns, std::size_t chunk) {
+// Every record of a text as the reader gives it, from blocks of at most `chunk` bytes: one at a
+// time, or, with `many_at_once`, as passes 2 and 3 read them: up to `many_at_once` at a time,
+// one by one where the reader says so.
+Read records_by_reader(const std::string& text, std::size_t columns, std::size_t chunk,
+                       std::size_t many_at_once = 0) {
   testing::FaultFileSystem fs;
   fs.read_chunk = chunk;
   fs.files["C:\\ZK.CSV"] = text;
   ChannelTable channels;
   SequentialReader reader(fs, channels);
-  std::vector<std::string_view> values(columns);
+  std::vector<std::string_view> values(columns * std::max<std::size_t>(many_at_once, 1));
   Read read;
   try {
     reader.open("ZK.CSV");
-    while (reader.read_record(values.data(), columns)) {
-      read.records.emplace_back(values.begin(), values.end());
+    for (;;) {
+      std::size_t count =
+          many_at_once ? reader.read_records(values.data(), columns, many_at_once) : 0;
+      if (count == 0) {
+        if (!reader.read_record(values.data(), columns)) break;
+        count = 1;
+      }
+      for (std::size_t record = 0; record < count; ++record) {
+        read.records.emplace_back(values.begin() + record * columns,
+                                  values.begin() + (record + 1) * columns);
+      }
     }
   } catch (const de103::run::RunError& error) {
     read.failure = error.number() == de103::run::SUBSCRIPT_OUT_OF_RANGE
@@ -191,6 +204,24 @@ TEST(CsvRules, ReaderInAnyBlocksIsTheRules) {
     Read expected = records_by_rules(text, columns);
     expected.values = 0;  // the reader tells them in the failure's detail alone
     ASSERT_EQ(records_by_reader(text, columns, chunk), expected);
+  }
+}
+
+TEST(CsvRules, ReaderManyAtOnceInAnyBlocksIsTheRules) {
+  testing::Lcg random(4181);
+  for (int round = 0; round < 300; ++round) {
+    // Now and then a file of several blocks of the reader's own size.
+    const std::size_t size = round % 10 ? 1 + random.below(400) : 3 * FILE_BLOCK_SIZE / 2;
+    const std::string text = random_csv(random, size);
+    const std::size_t columns = 1 + random.below(5);
+    const std::size_t chunk = round % 10 ? 1 + random.below(round % 2 ? 9 : 200) : SIZE_MAX;
+    const std::size_t many = 1 + random.below(round % 3 ? 50 : 3);
+    SCOPED_TRACE(::testing::PrintToString(text.substr(0, 400)) + " in chunks of " +
+                 std::to_string(chunk) + ", columns " + std::to_string(columns) + ", " +
+                 std::to_string(many) + " at once");
+    Read expected = records_by_rules(text, columns);
+    expected.values = 0;
+    ASSERT_EQ(records_by_reader(text, columns, chunk, many), expected);
   }
 }
 
