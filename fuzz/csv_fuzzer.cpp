@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
+#include "support/string_sink.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ using namespace de103;
 
 constexpr const char* PATH = "C:\\IN.CSV";
 
-struct StringSink {
-  std::string text;
-  bool put(char c) {
-    text.push_back(c);
-    return true;
-  }
-  std::size_t size() const { return text.size(); }
-  void cut(std::size_t size) { text.resize(size); }
-};
+using testing::StringSink;
 
 // The records by the plain rules, then "<failure N line L>" or nothing.
 // `line_ends` are those in front of the file's first byte.

@@ -15,6 +15,7 @@
 #include "datafile/csv_rules.h"
 #include "support/byte_kernel_test.h"
 #include "support/lcg.h"
+#include "support/string_sink.h"
 
 namespace de103::datafile {
 namespace {
@@ -25,16 +26,7 @@ using testing::ByteKernelTest;
 using testing::ByteKernelTypes;
 using testing::Lcg;
 
-// The sink of the CSV rules in a string.
-struct StringSink {
-  std::string text;
-  bool put(char c) {
-    text.push_back(c);
-    return true;
-  }
-  std::size_t size() const { return text.size(); }
-  void cut(std::size_t size) { text.resize(size); }
-};
+using testing::StringSink;
 
 // The rules' source over a text, telling how far it has read.
 class CountingSource {

@@ -14,22 +14,14 @@
 #include "run/run_error.h"
 #include "support/fault_file_system.h"
 #include "support/lcg.h"
+#include "support/string_sink.h"
 
 namespace de103::datafile {
 namespace {
 
 using namespace std::string_literals;
 
-// The sink of the CSV rules in a string.
-struct StringSink {
-  std::string text;
-  bool put(char c) {
-    text.push_back(c);
-    return true;
-  }
-  std::size_t size() const { return text.size(); }
-  void cut(std::size_t size) { text.resize(size); }
-};
+using testing::StringSink;
 
 using Records = std::vector<std::vector<std::string>>;
 
