@@ -14,6 +14,16 @@
 namespace de103::platform {
 namespace {
 
+// Whether the tests run under ThreadSanitizer, whose runtime maps memory of its own for every
+// thread that starts, so that the process's address space tells nothing of the stacks.
+#if defined(__SANITIZE_THREAD__)
+#define DE103_THREADS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DE103_THREADS_SANITIZED 1
+#endif
+#endif
+
 // The size of the process's address space, from /proc/self/statm.
 std::uint64_t address_space_bytes() {
   std::ifstream statm("/proc/self/statm");
@@ -23,6 +33,9 @@ std::uint64_t address_space_bytes() {
 }
 
 TEST(WorkerThread, GivesBackItsStackWhenJoined) {
+#ifdef DE103_THREADS_SANITIZED
+  GTEST_SKIP() << "the sanitizer's runtime maps memory of its own for each thread";
+#endif
   constexpr int WORKERS = 8;
   // Once first, so that what the threads library sets up for good is there before the count.
   {
