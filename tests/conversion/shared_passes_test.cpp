@@ -534,12 +534,11 @@ class SignalInReadsInPlace : public testing::ForwardingFileSystem {
   const std::thread::id thread_;
 };
 
-TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheRun) {
-  const std::string content = fund_list(5000);
-  testing::FaultFileSystem inner;
-  put_shared_input(inner, content);
-  run::RunChecks checks;
-  SignalInReadsInPlace fs(inner, checks, std::this_thread::get_id());
+// Reads the shared input on `fs` in parts of 4 KB on two threads besides the run's own, which
+// hold their parts until a stop is requested (or long past when it should have been), so that
+// the run's own thread works on parts meanwhile. Returns the signal that ended the reading, if
+// any; the input is closed behind it.
+std::optional<int> signal_ending_held_parts(platform::FileSystem& fs, run::RunChecks& checks) {
   datafile::ChannelTable channels;
   datafile::SequentialReader reader(fs, channels);
   reader.set_checks(&checks);
@@ -548,9 +547,8 @@ TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheR
   std::optional<int> signal_number;
   {
     SharedParts parts(reader, {4, 1}, 4096, 2);
-    ASSERT_TRUE(parts.planned());
-    // The threads hold their parts until the signal has come (or long past when it should
-    // have), so that the run's own thread works on the parts behind.
+    EXPECT_TRUE(parts.planned());
+    if (!parts.planned()) return std::nullopt;
     const std::size_t own_thread = parts.workers() - 1;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     try {
@@ -564,10 +562,19 @@ TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheR
       signal_number = signal.signal_number();
     }
   }
-  EXPECT_EQ(signal_number, SIGTERM);
+  reader.close();
+  return signal_number;
+}
+
+TEST(SharedParts, AStopSignalInAReadOfThePartThatTheRunsOwnThreadWorksOnEndsTheRun) {
+  const std::string content = fund_list(5000);
+  testing::FaultFileSystem inner;
+  put_shared_input(inner, content);
+  run::RunChecks checks;
+  SignalInReadsInPlace fs(inner, checks, std::this_thread::get_id());
+  EXPECT_EQ(signal_ending_held_parts(fs, checks), SIGTERM);
   // Acted on in the read that the signal interrupted, as the run's own reader would.
   EXPECT_EQ(fs.interrupted, 1);
-  reader.close();
   EXPECT_TRUE(inner.all_closed());
 }
 
@@ -607,33 +614,8 @@ TEST(SharedParts, AStopSignalWhileTheRunsOwnThreadWorksOnAPartEndsTheRunBeforeIt
   put_shared_input(inner, content);
   run::RunChecks checks;
   SignalInAnAnsweredReadInPlace fs(inner, checks, std::this_thread::get_id());
-  datafile::ChannelTable channels;
-  datafile::SequentialReader reader(fs, channels);
-  reader.set_checks(&checks);
-  reader.open("ZK.CSV");
-  const std::string title(reader.read_line());
-  std::optional<int> signal_number;
-  {
-    SharedParts parts(reader, {4, 1}, 4096, 2);
-    ASSERT_TRUE(parts.planned());
-    // The threads hold their first parts until the signal has come (or long past when it
-    // should have), so that the run's own thread works on a part.
-    const std::size_t own_thread = parts.workers() - 1;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    try {
-      read_lines_in_parts(parts, reader, title, [&](std::size_t worker, std::uint64_t) {
-        while (worker != own_thread && !checks.stop_requested() &&
-               std::chrono::steady_clock::now() < give_up) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-      });
-    } catch (const run::RunSignal& signal) {
-      signal_number = signal.signal_number();
-    }
-  }
-  EXPECT_EQ(signal_number, SIGTERM);
+  EXPECT_EQ(signal_ending_held_parts(fs, checks), SIGTERM);
   EXPECT_EQ(fs.reads_behind, 0);
-  reader.close();
   EXPECT_TRUE(inner.all_closed());
 }
 
